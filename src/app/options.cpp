@@ -1,0 +1,143 @@
+// Reading and checking the command line.
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace quarro {
+
+const char* usageText() {
+    return "usage: quarro [options]\n"
+           "  --headless             run without a window or sound, as fast as the machine allows\n"
+           "  --data-dir DIR         where settings and progress are stored\n"
+           "  --fixed-dt SECONDS     fixed frame time (default with --headless: 1/60)\n"
+           "  --seed N               seed of the game's random numbers\n"
+           "  --input-script FILE    play the commands of FILE as input\n"
+           "  --screenshot FILE      write a PNG of the last frame and exit (offscreen without a display)\n"
+           "  --frames N             run N frames, then exit (default with --screenshot: 1)\n"
+           "  --quit-after SECONDS   exit after this much game time\n"
+           "  --size WxH             window or offscreen size in pixels (default 1280x720)\n"
+           "  --lang NAME            interface language instead of the device's (for example English)\n"
+           "  --help                 show this text\n";
+}
+
+namespace {
+
+template <class T> bool parseNumber(const std::string& s, T& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool parseDecimal(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+using Setter = std::function<std::string(Options&, const std::string&)>;
+
+struct Spec {
+    bool takesValue;
+    Setter set;
+};
+
+const std::map<std::string, Spec>& specs() {
+    static const std::map<std::string, Spec> table = {
+        {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
+        {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
+        {"--data-dir", {true, [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("--data-dir needs a folder");
+             o.dataDir = v;
+             return std::string();
+         }}},
+        {"--fixed-dt", {true, [](Options& o, const std::string& v) {
+             double d;
+             if (!parseDecimal(v, d) || d <= 0 || d > 1)
+                 return "--fixed-dt must be a number of seconds above 0 and at most 1, not '" + v + "'";
+             o.fixedDt = static_cast<float>(d);
+             return std::string();
+         }}},
+        {"--seed", {true, [](Options& o, const std::string& v) {
+             uint64_t n;
+             if (!parseNumber(v, n)) return "--seed must be a whole number from 0 up, not '" + v + "'";
+             o.seed = n;
+             return std::string();
+         }}},
+        {"--input-script", {true, [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("--input-script needs a file");
+             o.inputScript = v;
+             return std::string();
+         }}},
+        {"--screenshot", {true, [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("--screenshot needs a file");
+             o.screenshot = v;
+             return std::string();
+         }}},
+        {"--frames", {true, [](Options& o, const std::string& v) {
+             long n;
+             if (!parseNumber(v, n) || n < 1) return "--frames must be a whole number from 1 up, not '" + v + "'";
+             o.frames = n;
+             return std::string();
+         }}},
+        {"--quit-after", {true, [](Options& o, const std::string& v) {
+             double d;
+             if (!parseDecimal(v, d) || d < 0) return "--quit-after must be a number of seconds from 0 up, not '" + v + "'";
+             o.quitAfter = d;
+             return std::string();
+         }}},
+        {"--size", {true, [](Options& o, const std::string& v) {
+             auto x = v.find('x');
+             int w = 0, h = 0;
+             if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h) ||
+                 w < 64 || h < 64 || w > 8192 || h > 8192)
+                 return "--size must be WIDTHxHEIGHT with each from 64 to 8192, not '" + v + "'";
+             o.width = w;
+             o.height = h;
+             return std::string();
+         }}},
+        {"--lang", {true, [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("--lang needs a language name");
+             o.lang = v;
+             return std::string();
+         }}},
+    };
+    return table;
+}
+
+} // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto it = specs().find(name);
+        if (it == specs().end()) {
+            r.error = "unknown option '" + args[i] + "'";
+            return r;
+        }
+        if (it->second.takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                r.error = name + " needs a value";
+                return r;
+            }
+            value = args[++i];
+        } else if (!it->second.takesValue && inlineValue) {
+            r.error = name + " takes no value";
+            return r;
+        }
+        r.error = it->second.set(r.options, value);
+        if (!r.error.empty()) return r;
+    }
+    if (!r.options.screenshot.empty() && !r.options.frames) r.options.frames = 1;
+    return r;
+}
+
+} // namespace quarro

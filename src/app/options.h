@@ -1,0 +1,34 @@
+// Command-line options of the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    std::string dataDir;              // empty: the per-user preference folder
+    std::optional<float> fixedDt;     // seconds per frame
+    std::optional<uint64_t> seed;
+    std::string inputScript;
+    std::string screenshot;
+    std::optional<long> frames;
+    std::optional<double> quitAfter;  // game seconds
+    int width = 1280;
+    int height = 720;
+    std::string lang;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line was good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+} // namespace quarro

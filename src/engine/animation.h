@@ -1,0 +1,74 @@
+// Animation controllers: named states with clips built from curves, switched by named triggers.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace quarro {
+
+enum class AnimProperty {
+    PositionX, PositionY, PositionZ,
+    RotationX, RotationY, RotationZ,
+    ScaleX, ScaleY, ScaleZ, ScaleUniform,
+    Alpha, // the object's mesh material, image or text colour alpha
+    Shown, // >= 0.5 shows the object
+};
+
+struct AnimKey {
+    float time;
+    float value;
+};
+
+struct AnimCurve {
+    std::string target; // path below the animator's object; empty for the object itself
+    AnimProperty property;
+    std::vector<AnimKey> keys; // sorted by time; linear between keys, held outside them
+    float sample(float t) const;
+};
+
+struct AnimClip {
+    float length = 1;
+    bool loop = false;
+    std::vector<AnimCurve> curves;
+    // State to move to when a clip that does not loop ends (empty: stay on the last frame).
+    std::string next;
+    // Calls at given times of the clip, as animation events.
+    std::vector<std::pair<float, std::function<void()>>> events;
+};
+
+class Animator : public Component {
+public:
+    float speed = 1;
+
+    void addState(std::string name, AnimClip clip);
+    // Firing `trigger` from any state moves to `state` (the last rule added for a trigger wins).
+    void addTransition(std::string trigger, std::string state);
+    void setDefaultState(std::string state) { defaultState_ = std::move(state); }
+
+    void setTrigger(const std::string& trigger);
+    void resetTrigger(const std::string& trigger);
+    void play(const std::string& state);
+    const std::string& currentState() const { return current_; }
+    float stateTime() const { return time_; }
+    // Every trigger fired since the object was made, in order, for tests and tools.
+    const std::vector<std::string>& firedTriggers() const { return fired_; }
+    bool hasState(const std::string& name) const { return states_.count(name) > 0; }
+
+    void awake() override;
+    void update(float dt) override;
+
+private:
+    void apply();
+    std::map<std::string, AnimClip> states_;
+    std::map<std::string, std::string> transitions_;
+    std::string defaultState_;
+    std::string current_;
+    float time_ = 0;
+    std::vector<std::string> fired_;
+};
+
+} // namespace quarro

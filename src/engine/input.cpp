@@ -1,0 +1,35 @@
+// Frame input and key names.
+#include "engine/input.h"
+
+namespace quarro {
+
+namespace {
+constexpr std::string_view kKeyNames[kKeyCount] = {"Left", "Right", "Up", "Down", "Return", "Escape"};
+}
+
+std::optional<Key> keyFromName(std::string_view name) {
+    for (size_t i = 0; i < kKeyCount; ++i)
+        if (kKeyNames[i] == name) return static_cast<Key>(i);
+    return std::nullopt;
+}
+
+std::string_view keyName(Key key) { return kKeyNames[static_cast<size_t>(key)]; }
+
+void Input::pressPointer(Vec2 p) {
+    position_ = p;
+    wentDown_ = true;
+    held_ = true;
+}
+
+void Input::releasePointer(Vec2 p) {
+    position_ = p;
+    wentUp_ = true;
+    held_ = false;
+}
+
+void Input::endFrame() {
+    wentDown_ = wentUp_ = false;
+    keysDown_.fill(false);
+}
+
+} // namespace quarro

@@ -1,0 +1,138 @@
+// Objects of a scene: the tree, the transform, the shown flag and the components they carry.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/math.h"
+
+namespace quarro {
+
+class Engine;
+class GameObject;
+class Scene;
+
+class Component : public Tracked {
+public:
+    virtual ~Component() = default;
+
+    // Runs once, when the object is first active; fields set by the scene or template are in place.
+    virtual void awake() {}
+    // Runs once, before the first update after the component became active.
+    virtual void start() {}
+    virtual void update(float /*dt*/) {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    GameObject& object() const { return *object_; }
+    Scene& scene() const;
+    Engine& engine() const;
+
+    // A component can be switched off on its own; it is active only when on and its object is active.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActive() const;
+    bool started() const { return started_; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool live_ = false; // onEnable has run without a matching onDisable
+    bool destroyed_ = false;
+};
+
+class GameObject : public Tracked {
+public:
+    GameObject(Scene& scene, std::string name);
+    ~GameObject() override;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+
+    // Shown/hidden: an object is active only when it and every parent are shown.
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
+    bool activeInHierarchy() const { return active_; }
+
+    GameObject* parent() const { return parent_; }
+    // Reparents, keeping the local transform (pass keepWorld to keep the world position instead).
+    void setParent(GameObject* parent, bool keepWorld = false);
+    const std::vector<GameObject*>& children() const { return children_; }
+    GameObject* child(std::string_view name) const;
+    // A path of names below this object ("Settings/ButtonMusic").
+    GameObject* find(std::string_view path) const;
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+    // Path from the scene root ("Canvas/Menu/Settings").
+    std::string path() const;
+
+    // Transform, relative to the parent.
+    Vec3 localPosition{};
+    Vec3 localEuler{}; // degrees, applied about z, then x, then y
+    Vec3 localScale{1, 1, 1};
+    Mat4 localMatrix() const { return Mat4::trs(localPosition, localEuler, localScale); }
+    Mat4 worldMatrix() const;
+    Vec3 worldPosition() const;
+    void setWorldPosition(Vec3 p);
+    Vec3 worldEuler() const; // sum of the turns up the tree; exact for turns about y only
+    Vec3 forward() const { return worldMatrix().transformVector({0, 0, 1}).normalized(); }
+
+    template <class T, class... Args> T& addComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+    template <class T> T* getComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T> T* getComponentInChildren() const {
+        if (auto* t = getComponent<T>()) return t;
+        for (auto* ch : children_)
+            if (auto* t = ch->getComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    template <class T> void getComponentsInChildren(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto* ch : children_) ch->getComponentsInChildren(out);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    void destroyComponent(Component& c);
+
+    Scene& scene() const { return *scene_; }
+    Engine& engine() const;
+    bool markedForDestroy() const { return destroying_; }
+
+private:
+    friend class Scene;
+    friend class Component;
+    void attach(std::unique_ptr<Component> c);
+    void refreshActive();
+
+    Scene* scene_;
+    std::string name_;
+    std::string tag_;
+    bool shown_ = true;
+    bool active_ = false;
+    bool destroying_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+} // namespace quarro

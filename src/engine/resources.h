@@ -1,0 +1,43 @@
+// The resource store: shipped content addressed by path without extension ("Levels/3").
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <initializer_list>
+
+namespace quarro {
+
+// A video clip that exists in the store; playback belongs to the platform.
+struct VideoClip {
+    std::string path;     // resource path without extension
+    std::string file;     // the file on disk
+};
+
+class Resources {
+public:
+    explicit Resources(std::filesystem::path root = defaultRoot());
+
+    // The text of "<root>/<path>.json" (or ".txt", or the bare name); nothing when absent or unreadable.
+    // Files above maxTextBytes are refused as absent, with `error` saying why.
+    std::optional<std::string> loadText(std::string_view path, std::string* error = nullptr) const;
+    // The first of "<root>/<path>.{webm,mp4,ogv,mkv}"; a missing clip is nothing.
+    std::optional<VideoClip> loadVideo(std::string_view path) const;
+    // Where "<path>" would be read from, for messages.
+    std::filesystem::path describe(std::string_view path) const;
+    // Entries directly inside a resource folder ("Levels"), names without extension, sorted.
+    std::vector<std::string> list(std::string_view folder) const;
+
+    const std::filesystem::path& root() const { return root_; }
+    static std::filesystem::path defaultRoot();
+
+    static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
+
+private:
+    std::optional<std::filesystem::path> find(std::string_view path, std::initializer_list<const char*> exts) const;
+    std::filesystem::path root_;
+};
+
+} // namespace quarro

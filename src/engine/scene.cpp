@@ -1,0 +1,222 @@
+// A scene's objects and the lifecycle steps of the frame.
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/engine.h"
+
+namespace quarro {
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Scene::~Scene() {
+    // Leaving a scene: every component gets its disable and destroy hooks, then everything goes.
+    ++building_; // no wake-ups while tearing down
+    for (auto* c : components_)
+        if (c && c->live_) {
+            c->live_ = false;
+            c->onDisable();
+        }
+    for (auto* c : components_)
+        if (c && c->awoken_) c->onDestroy();
+    components_.clear();
+    roots_.clear();
+    objects_.clear();
+}
+
+GameObject& Scene::createObject(std::string name, GameObject* parent) {
+    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& obj = *owned;
+    objects_.push_back(std::move(owned));
+    if (parent) {
+        obj.parent_ = parent;
+        parent->children_.push_back(&obj);
+    } else {
+        roots_.push_back(&obj);
+    }
+    obj.active_ = obj.shown_ && (parent ? parent->active_ : true);
+    return obj;
+}
+
+void Scene::destroy(GameObject* object) {
+    if (!object || object->destroying_) return;
+    pendingDestroy_.emplace_back(object);
+    // The tree goes inactive at once, so nothing destroyed updates or takes input this frame.
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        o->destroying_ = true;
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+    object->refreshActive();
+}
+
+GameObject* Scene::findIn(std::string_view path, bool activeOnly) const {
+    auto usable = [&](const GameObject* o) { return o && !o->destroying_ && (!activeOnly || o->active_); };
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    // Depth first, roots in order; a path may start at any object whose name is its first part.
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        auto* o = stack.back();
+        stack.pop_back();
+        if (o->destroying_) continue;
+        if (o->name_ == first) {
+            GameObject* hit = rest.empty() ? o : o->find(rest);
+            if (usable(hit)) return hit;
+        }
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+GameObject* Scene::find(std::string_view path) const { return findIn(path, true); }
+GameObject* Scene::findAny(std::string_view path) const { return findIn(path, false); }
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->active_ && !o->destroying_) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o->tag_ == tag && o->active_ && !o->destroying_) out.push_back(o.get());
+    return out;
+}
+
+void Scene::registerComponent(Component* c) {
+    components_.push_back(c);
+    syncComponent(*c);
+}
+
+void Scene::syncComponent(Component& c) {
+    if (building_ > 0) return;
+    GameObject& o = *c.object_;
+    if (o.active_ && !c.awoken_ && !c.destroyed_) {
+        c.awoken_ = true;
+        c.awake();
+    }
+    bool want = c.isActive() && c.awoken_;
+    if (want && !c.live_) {
+        c.live_ = true;
+        c.onEnable();
+        if (!c.started_) pendingStart_.emplace_back(&c);
+    } else if (!want && c.live_) {
+        c.live_ = false;
+        c.onDisable();
+    }
+}
+
+void Scene::syncTree(GameObject& object) {
+    // Hooks may show, hide or add things as they run, so indices are re-read each time.
+    for (size_t i = 0; i < object.components_.size(); ++i) syncComponent(*object.components_[i]);
+    for (size_t i = 0; i < object.children_.size(); ++i) object.children_[i]->refreshActive();
+}
+
+void Scene::endBuild() {
+    if (building_ == 0 || --building_ > 0) return;
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (components_[i]) syncComponent(*components_[i]);
+}
+
+void Scene::runStarts() {
+    auto due = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& h : due) {
+        Component* c = h.get();
+        if (!c || c->started_) continue;
+        if (!c->isActive()) continue; // queued again when it is next enabled
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void Scene::runUpdates(float dt) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->live_ && c->isActive()) c->update(dt);
+    }
+}
+
+void Scene::retire(GameObject& object) {
+    for (auto* ch : object.children_) retire(*ch);
+    for (auto& c : object.components_) {
+        if (c->live_) {
+            c->live_ = false;
+            c->onDisable();
+        }
+        if (c->awoken_) c->onDestroy();
+        c->expire();
+        compactComponents_ = true;
+        std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+    }
+    object.expire();
+}
+
+void Scene::removeRoot(GameObject* object) { roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end()); }
+
+void Scene::removeDestroyed() {
+    for (Component* c : std::exchange(pendingComponentDestroy_, {})) {
+        GameObject& o = *c->object_;
+        if (o.destroying_) continue; // goes with its object below
+        if (c->awoken_) c->onDestroy();
+        c->expire();
+        std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+        compactComponents_ = true;
+        auto& list = o.components_;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+    }
+    auto doomed = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    bool any = false;
+    for (auto& h : doomed) {
+        GameObject* o = h.get();
+        if (!o) continue;
+        retire(*o);
+        if (o->parent_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+            o->parent_ = nullptr;
+        } else {
+            removeRoot(o);
+        }
+        any = true;
+    }
+    if (any)
+        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                      [](const std::unique_ptr<GameObject>& o) { return o->lifeToken().expired(); }),
+                       objects_.end());
+    if (compactComponents_) {
+        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+        compactComponents_ = false;
+    }
+}
+
+void Scene::moveTreeTo(GameObject& root, Scene& other) {
+    if (&other == this || root.parent_) return;
+    removeRoot(&root);
+    std::vector<GameObject*> tree{&root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (auto* ch : tree[i]->children_) tree.push_back(ch);
+    for (auto* o : tree) {
+        auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });
+        other.objects_.push_back(std::move(*it));
+        objects_.erase(it);
+        o->scene_ = &other;
+        for (auto& c : o->components_) {
+            std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+            compactComponents_ = true;
+            other.components_.push_back(c.get());
+            if (c->live_ && !c->started_) other.pendingStart_.emplace_back(c.get());
+        }
+    }
+    other.roots_.push_back(&root);
+}
+
+} // namespace quarro

@@ -1,0 +1,88 @@
+// A scene: the objects it owns, their components in creation order, and the frame steps over them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace quarro {
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return *engine_; }
+
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    // Marks the object and its children; they are removed at the end of the frame.
+    void destroy(GameObject* object);
+
+    // By path from a root ("Canvas/Menu/ButtonMusic") or, for a bare name, the first object of that
+    // name anywhere; active objects only, as game code expects of a lookup. findAny includes hidden ones.
+    GameObject* find(std::string_view pathOrName) const;
+    GameObject* findAny(std::string_view pathOrName) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    size_t objectCount() const { return objects_.size(); }
+
+    template <class T> T* findComponent() const {
+        for (auto* c : components_)
+            if (c)
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findComponents() const {
+        std::vector<T*> out;
+        for (auto* c : components_)
+            if (c)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    // Every live component in creation order (entries may be null until the end of the frame).
+    const std::vector<Component*>& components() const { return components_; }
+
+    // While building, new components wait; ending the build wakes every active one, fields set.
+    void beginBuild() { ++building_; }
+    void endBuild();
+    bool building() const { return building_ > 0; }
+
+    // Frame steps, in the engine's order.
+    void runStarts();
+    void runUpdates(float dt);
+    void removeDestroyed();
+
+    // Moves a root object's whole tree into another scene (objects that outlive a scene change).
+    void moveTreeTo(GameObject& root, Scene& other);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void adopt(std::unique_ptr<GameObject> object);
+    void registerComponent(Component* c);
+    void syncComponent(Component& c);
+    void syncTree(GameObject& object);
+    void retire(GameObject& object);
+    GameObject* findIn(std::string_view pathOrName, bool activeOnly) const;
+    void removeRoot(GameObject* object);
+
+    Engine* engine_;
+    std::string name_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> components_;
+    std::vector<Handle<Component>> pendingStart_;
+    std::vector<Handle<GameObject>> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    int building_ = 0;
+    bool compactComponents_ = false;
+};
+
+} // namespace quarro

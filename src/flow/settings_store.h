@@ -1,0 +1,94 @@
+// The persistent key-value store of progress and settings: one SQLite database file in the data folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quarro {
+
+class Log;
+
+// What a read found. `Unusable` means the key is there but its value cannot be used as the kind asked
+// for (another kind, out of range, or the read itself failed); the stored value is left alone.
+enum class LookupStatus { Absent, Found, Unusable };
+
+template <class T> struct Lookup {
+    LookupStatus status = LookupStatus::Absent;
+    T value{};
+};
+
+class SettingsStore {
+public:
+    static constexpr const char* fileName = "quarro-settings.sqlite3";
+    static constexpr const char* memoryPath = ":memory:";
+    static constexpr int schemaVersion = 1;
+
+    // Opens the store at `path` (":memory:" for one that lives only as long as this object). A file that
+    // is not a usable settings database is moved aside and replaced by a fresh one; if no file can be
+    // used at all, the store lives in memory. Every such step is written to `log`.
+    SettingsStore(std::string path, Log& log);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    static std::filesystem::path fileIn(const std::filesystem::path& dataFolder) {
+        return dataFolder / fileName;
+    }
+
+    bool has(std::string_view key);
+    Lookup<int32_t> findInt(std::string_view key);
+    // Integers are accepted as decimals too: they convert without surprise.
+    Lookup<float> findDecimal(std::string_view key);
+    Lookup<std::string> findText(std::string_view key);
+
+    // Each write is its own committed transaction; false (and a log line) when it could not be stored.
+    bool setInt(std::string_view key, int32_t value);
+    bool setDecimal(std::string_view key, float value);
+    bool setText(std::string_view key, std::string_view value);
+    bool remove(std::string_view key);
+
+    // False when the store fell back to memory and nothing will outlive the run.
+    bool persistent() const { return persistent_; }
+    // The file in use, or ":memory:".
+    const std::string& location() const { return location_; }
+
+private:
+    struct Row;
+    // Why a file could not be used; a corrupt one is moved aside, any other failure leaves it in place.
+    struct Problem {
+        bool corrupt = false;
+        std::string reason;
+    };
+
+    void open(const std::string& path);
+    bool tryOpen(const std::string& path, Problem& problem);
+    bool checkSchema(Problem& problem);
+    bool prepare(Problem& problem);
+    void openInMemory();
+    void close();
+    bool moveAside(const std::string& path, std::string& movedTo, std::string& error);
+
+    Row readRow(std::string_view key);
+    sqlite3_stmt* startUpsert(std::string_view key, const char* kind);
+    bool finishWrite(std::string_view key, sqlite3_stmt* statement, std::string_view what);
+    void reportUnusable(std::string_view key, std::string_view why);
+    void logError(std::string_view what, std::string_view key);
+
+    Log& log_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+    std::string location_;
+    bool persistent_ = false;
+    // Keys whose unusable value was already reported, so a flag read every frame logs once.
+    std::set<std::string, std::less<>> reported_;
+};
+
+} // namespace quarro

@@ -1,0 +1,29 @@
+// Draws the interface: images, sprites and texts in screen space, with panel alpha and scroll clipping.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui.h"
+
+namespace quarro {
+
+class Engine;
+class Resources;
+
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    // Needs a current GL context; loads the fonts from the resource store ("Fonts/...").
+    bool init(const Resources& resources, std::string& error);
+    // Draws the elements in order over whatever is in the framebuffer (width x height pixels).
+    void draw(Engine& engine, const std::vector<UiElement>& elements, int width, int height);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace quarro
