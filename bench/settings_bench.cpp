@@ -4,7 +4,6 @@
 #include "flow/settings_store.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -13,7 +12,8 @@ namespace {
 
 struct StoreFile {
     StoreFile()
-        : folder(std::filesystem::temp_directory_path() / ("quarro-settings-bench-" + std::to_string(getpid()))) {
+        : folder(std::filesystem::temp_directory_path() /
+                 ("quarro-settings-bench-" + std::to_string(getpid()))) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
@@ -30,7 +30,8 @@ void BM_ReadMusicStatus(benchmark::State& state) {
     quarro::SettingsStore store(quarro::SettingsStore::fileIn(file.folder).string(), log);
     quarro::PlayerController player(store);
     player.setMusicStatus(true);
-    for (auto _ : state) benchmark::DoNotOptimize(player.getMusicStatus());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(player.getMusicStatus());
 }
 BENCHMARK(BM_ReadMusicStatus);
 
@@ -41,7 +42,8 @@ void BM_WriteLastLevel(benchmark::State& state) {
     quarro::SettingsStore store(quarro::SettingsStore::fileIn(file.folder).string(), log);
     quarro::PlayerController player(store);
     int32_t level = 0;
-    for (auto _ : state) player.setLastLevel(++level % 60);
+    for (auto _ : state)
+        player.setLastLevel(++level % 60);
 }
 BENCHMARK(BM_WriteLastLevel);
 

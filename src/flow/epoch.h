@@ -8,7 +8,7 @@
 namespace quarro {
 
 class Epoch {
-public:
+  public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // Whole seconds from 1970-01-01 00:00 UTC to now, the fraction dropped. The stored times are 32-bit,
@@ -23,13 +23,13 @@ public:
 
     // A clock in place for one scope (tests), the previous one restored after.
     class ScopedClock {
-    public:
+      public:
         explicit ScopedClock(Clock clock) : previous_(setClock(std::move(clock))) {}
         ~ScopedClock() { setClock(std::move(previous_)); }
         ScopedClock(const ScopedClock&) = delete;
         ScopedClock& operator=(const ScopedClock&) = delete;
 
-    private:
+      private:
         Clock previous_;
     };
 };

@@ -11,7 +11,7 @@ namespace quarro {
 // Holds nothing but the store it works on, so any component makes its own whenever it needs one.
 // Every read of an absent key writes the default first, so the store shows what the game went by.
 class PlayerController {
-public:
+  public:
     static constexpr std::string_view LAST_LEVEL_KEY = "player.last.level";
     static constexpr std::string_view JOYSTICK_VISIBLE_KEY = "player.joystick.visible";
     static constexpr std::string_view MUSIC_STATUS_KEY = "music.status.key";
@@ -66,9 +66,11 @@ public:
     void setInt(std::string_view key, int32_t value) const { store_->setInt(key, value); }
     void deleteKey(std::string_view key) const { store_->remove(key); }
 
-private:
+  private:
     // Stored flags are 1 or 0; anything but exactly 1 reads as false.
-    bool getFlag(std::string_view key, bool defaultValue) const { return getInt(key, defaultValue ? 1 : 0) == 1; }
+    bool getFlag(std::string_view key, bool defaultValue) const {
+        return getInt(key, defaultValue ? 1 : 0) == 1;
+    }
     void setFlag(std::string_view key, bool value) const { store_->setInt(key, value ? 1 : 0); }
 
     SettingsStore* store_;

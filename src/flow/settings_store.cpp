@@ -1,4 +1,4 @@
-// The settings store on SQLite: opening, recovery from unusable files, typed reads and single-statement writes.
+// The settings store on SQLite: opening, recovery from unusable files, typed reads and writes.
 #include "flow/settings_store.h"
 
 #include "engine/log.h"
@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -14,6 +15,8 @@ namespace quarro {
 namespace fs = std::filesystem;
 
 namespace {
+
+static_assert(SettingsStore::schemaVersion == 1, "the schema below is version 1");
 
 // The CHECK keeps every row's value of the kind it claims, so hand edits with the sqlite3 shell cannot
 // store an integer that does not fit 32 bits or a text under an integer kind.
@@ -32,8 +35,9 @@ COMMIT;
 )";
 
 constexpr const char* selectSql = "SELECT kind, value FROM settings WHERE key = ?1";
-constexpr const char* upsertSql = "INSERT INTO settings(key, kind, value) VALUES (?1, ?2, ?3) "
-                                  "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+constexpr const char* upsertSql =
+    "INSERT INTO settings(key, kind, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* deleteSql = "DELETE FROM settings WHERE key = ?1";
 
 // A store file comes with up to three companions; moving the file without them would let a stale
@@ -47,8 +51,8 @@ bool isCorruption(int rc) {
 
 // One-shot statement for the fixed queries run while opening.
 class Query {
-public:
-    Query(sqlite3* db, const char* sql) : db_(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+  public:
+    Query(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
     ~Query() { sqlite3_finalize(statement_); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -61,23 +65,55 @@ public:
     int rc() const { return rc_; }
     std::string text(int column) const {
         const auto* p = sqlite3_column_text(statement_, column);
-        return p ? std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(statement_, column)))
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               size_t(sqlite3_column_bytes(statement_, column)))
                  : std::string();
     }
     sqlite3_int64 integer(int column) const { return sqlite3_column_int64(statement_, column); }
-    std::string error() const { return sqlite3_errmsg(db_); }
 
-private:
-    sqlite3* db_;
+  private:
     sqlite3_stmt* statement_ = nullptr;
     int rc_ = SQLITE_OK;
 };
+
+// The first column of the first row of a fixed query, finished at once so that no read stays open.
+int queryFirst(sqlite3* db, const char* sql, std::string* text, sqlite3_int64* integer = nullptr) {
+    Query query(db, sql);
+    const int rc = query.step();
+    if (rc != SQLITE_ROW) return rc;
+    if (text) *text = query.text(0);
+    if (integer) *integer = query.integer(0);
+    return SQLITE_OK;
+}
 
 bool bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     if (text.size() > size_t(INT_MAX)) return false;
     // An empty view may have no data pointer, and SQLite would bind a null pointer as NULL, not as "".
     const char* data = text.data() ? text.data() : "";
     return sqlite3_bind_text(statement, index, data, int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+std::uintmax_t sizeOf(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Looked at before SQLite opens the file: on closing, SQLite folds a write-ahead log into the file and
+// deletes it, and a file that is no database at all must be moved aside exactly as it was found.
+std::string headerProblem(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    if (sizeOf(path) == 0)
+        return sizeOf(path + "-wal") > 0 ? "is empty but has a write-ahead log beside it" : std::string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {}; // unreadable is not corrupt; opening reports it
+    constexpr std::string_view magic("SQLite format 3\0", 16);
+    std::string header(magic.size(), '\0');
+    in.read(header.data(), std::streamsize(header.size()));
+    return in.gcount() == std::streamsize(magic.size()) && header == magic
+               ? std::string()
+               : "is not an SQLite database (its first bytes are not an SQLite header)";
 }
 
 bool exists(const fs::path& path) {
@@ -98,9 +134,13 @@ struct SettingsStore::Row {
     std::string text;
 };
 
-SettingsStore::SettingsStore(std::string path, Log& log) : log_(log) { open(path); }
+SettingsStore::SettingsStore(std::string path, Log& log) : log_(log) {
+    open(path);
+}
 
-SettingsStore::~SettingsStore() { close(); }
+SettingsStore::~SettingsStore() {
+    close();
+}
 
 void SettingsStore::open(const std::string& path) {
     if (path == memoryPath) {
@@ -128,6 +168,10 @@ void SettingsStore::open(const std::string& path) {
 
 bool SettingsStore::tryOpen(const std::string& path, Problem& problem) {
     close();
+    if (std::string why = headerProblem(path); !why.empty()) {
+        problem = {true, std::move(why)};
+        return false;
+    }
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         problem = {false, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
@@ -138,15 +182,15 @@ bool SettingsStore::tryOpen(const std::string& path, Problem& problem) {
     // Another copy of the game holding the file briefly must not make this one give up on it.
     sqlite3_busy_timeout(db_, 2000);
 
-    Query check(db_, "PRAGMA quick_check(1)");
-    const int checkRc = check.step();
-    if (checkRc != SQLITE_ROW) {
-        problem = isCorruption(checkRc) ? Problem{true, "is not a readable database (" + check.error() + ")"}
-                                        : Problem{false, "could not be read: " + check.error()};
+    std::string verdict;
+    if (const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict); checkRc != SQLITE_OK) {
+        problem = isCorruption(checkRc)
+                      ? Problem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
+                      : Problem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
         close();
         return false;
     }
-    if (const std::string verdict = check.text(0); verdict != "ok") {
+    if (verdict != "ok") {
         problem = {true, "failed its integrity check (" + verdict + ")"};
         close();
         return false;
@@ -155,9 +199,11 @@ bool SettingsStore::tryOpen(const std::string& path, Problem& problem) {
         close();
         return false;
     }
-    Query wal(db_, "PRAGMA journal_mode = WAL");
-    if (wal.step() == SQLITE_ROW && wal.text(0) != "wal")
-        log_.write("settings: " + path + " stays in " + wal.text(0) + " journal mode");
+    std::string mode;
+    if (queryFirst(db_, "PRAGMA journal_mode = WAL", &mode) != SQLITE_OK)
+        log_.write("settings: " + path + " could not switch to write-ahead logging: " + sqlite3_errmsg(db_));
+    else if (mode != "wal")
+        log_.write("settings: " + path + " stays in " + mode + " journal mode");
     // A win that has been stored must still be there after a power cut.
     sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (sqlite3_db_readonly(db_, "main") == 1)
@@ -172,15 +218,14 @@ bool SettingsStore::tryOpen(const std::string& path, Problem& problem) {
 }
 
 bool SettingsStore::checkSchema(Problem& problem) {
-    Query version(db_, "PRAGMA user_version");
-    Query objects(db_, "SELECT count(*) FROM sqlite_master");
-    if (version.step() != SQLITE_ROW || objects.step() != SQLITE_ROW) {
-        const int rc = version.rc() != SQLITE_ROW ? version.rc() : objects.rc();
-        problem = {isCorruption(rc), "could not read its schema: " + version.error()};
+    sqlite3_int64 found = 0, objects = 0;
+    int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
+    if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
+    if (rc != SQLITE_OK) {
+        problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
         return false;
     }
-    const auto found = version.integer(0);
-    if (found == 0 && objects.integer(0) == 0) {
+    if (found == 0 && objects == 0) {
         if (sqlite3_exec(db_, createSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
         problem = {false, std::string("could not create the settings table: ") + sqlite3_errmsg(db_)};
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -194,7 +239,8 @@ bool SettingsStore::checkSchema(Problem& problem) {
     }
     Query columns(db_, "SELECT name, pk FROM pragma_table_info('settings') ORDER BY cid");
     std::string shape;
-    while (columns.step() == SQLITE_ROW) shape += columns.text(0) + ":" + std::to_string(columns.integer(1)) + " ";
+    while (columns.step() == SQLITE_ROW)
+        shape += columns.text(0) + ":" + std::to_string(columns.integer(1)) + " ";
     if (columns.rc() != SQLITE_DONE || shape != "key:1 kind:0 value:0 ") {
         problem = {true, "has no settings table of the expected shape"};
         return false;
@@ -203,7 +249,8 @@ bool SettingsStore::checkSchema(Problem& problem) {
 }
 
 bool SettingsStore::prepare(Problem& problem) {
-    for (auto [sql, statement] : {std::pair{selectSql, &select_}, {upsertSql, &upsert_}, {deleteSql, &delete_}}) {
+    for (auto [sql, statement] :
+         {std::pair{selectSql, &select_}, {upsertSql, &upsert_}, {deleteSql, &delete_}}) {
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK) {
             problem = {false, std::string("could not prepare its statements: ") + sqlite3_errmsg(db_)};
             return false;
@@ -220,10 +267,11 @@ void SettingsStore::openInMemory() {
     if (sqlite3_open_v2(memoryPath, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
         checkSchema(problem) && prepare(problem))
         return;
-    // Only an exhausted machine gets here; reads then find nothing and writes report failure.
-    log_.write("settings: cannot even keep settings in memory (" +
-               (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory") : problem.reason) +
-               ")");
+    // Only an exhausted machine gets here; reads then give the defaults and writes report failure.
+    log_.write(
+        "settings: cannot even keep settings in memory (" +
+        (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory") : problem.reason) +
+        ")");
     close();
 }
 
@@ -245,7 +293,8 @@ bool SettingsStore::moveAside(const std::string& path, std::string& movedTo, std
     };
     constexpr int maxAttempts = 10000;
     int n = 1;
-    while (n <= maxAttempts && taken(path + ".corrupt-" + std::to_string(n))) ++n;
+    while (n <= maxAttempts && taken(path + ".corrupt-" + std::to_string(n)))
+        ++n;
     if (n > maxAttempts) {
         error = "every name up to " + path + ".corrupt-" + std::to_string(maxAttempts) + " is taken";
         return false;
@@ -278,13 +327,15 @@ SettingsStore::Row SettingsStore::readRow(std::string_view key) {
     const int rc = sqlite3_step(select_);
     if (rc == SQLITE_ROW) {
         row.status = LookupStatus::Found;
-        row.kind = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
+        // A table made by hand may lack the NOT NULL on the kind.
+        if (const auto* kind = sqlite3_column_text(select_, 0))
+            row.kind = reinterpret_cast<const char*>(kind);
         row.type = sqlite3_column_type(select_, 1);
         row.integer = sqlite3_column_int64(select_, 1);
         row.real = sqlite3_column_double(select_, 1);
         if (row.type == SQLITE_TEXT) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
-            row.text.assign(p, size_t(sqlite3_column_bytes(select_, 1)));
+            if (p) row.text.assign(p, size_t(sqlite3_column_bytes(select_, 1)));
         }
     } else if (rc != SQLITE_DONE) {
         logError("read", key);
@@ -294,15 +345,18 @@ SettingsStore::Row SettingsStore::readRow(std::string_view key) {
     return row;
 }
 
-bool SettingsStore::has(std::string_view key) { return readRow(key).status != LookupStatus::Absent; }
+bool SettingsStore::has(std::string_view key) {
+    return readRow(key).status != LookupStatus::Absent;
+}
 
 Lookup<int32_t> SettingsStore::findInt(std::string_view key) {
     const Row row = readRow(key);
     if (row.status != LookupStatus::Found) return {row.status};
     if (row.type == SQLITE_INTEGER && row.integer >= INT32_MIN && row.integer <= INT32_MAX)
         return {LookupStatus::Found, int32_t(row.integer)};
-    reportUnusable(key, row.type == SQLITE_INTEGER ? "holds an integer beyond 32 bits"
-                                                   : "holds a value of kind '" + row.kind + "', not an integer");
+    reportUnusable(key, row.type == SQLITE_INTEGER
+                            ? "holds an integer beyond 32 bits"
+                            : "holds a value of kind '" + row.kind + "', not an integer");
     return {LookupStatus::Unusable};
 }
 
@@ -343,7 +397,8 @@ bool SettingsStore::finishWrite(std::string_view key, sqlite3_stmt* statement, s
 
 bool SettingsStore::setInt(std::string_view key, int32_t value) {
     sqlite3_stmt* statement = startUpsert(key, "int");
-    return statement && sqlite3_bind_int(statement, 3, value) == SQLITE_OK && finishWrite(key, statement, "write");
+    return statement && sqlite3_bind_int(statement, 3, value) == SQLITE_OK &&
+           finishWrite(key, statement, "write");
 }
 
 bool SettingsStore::setDecimal(std::string_view key, float value) {
@@ -378,8 +433,8 @@ void SettingsStore::reportUnusable(std::string_view key, std::string_view why) {
 }
 
 void SettingsStore::logError(std::string_view what, std::string_view key) {
-    log_.write("settings: could not " + std::string(what) + " \"" + std::string(key) + "\" in " + location_ + ": " +
-               (db_ ? sqlite3_errmsg(db_) : "the store is not open"));
+    log_.write("settings: could not " + std::string(what) + " \"" + std::string(key) + "\" in " + location_ +
+               ": " + (db_ ? sqlite3_errmsg(db_) : "the store is not open"));
 }
 
 } // namespace quarro

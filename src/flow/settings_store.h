@@ -24,7 +24,7 @@ template <class T> struct Lookup {
 };
 
 class SettingsStore {
-public:
+  public:
     static constexpr const char* fileName = "quarro-settings.sqlite3";
     static constexpr const char* memoryPath = ":memory:";
     static constexpr int schemaVersion = 1;
@@ -58,7 +58,7 @@ public:
     // The file in use, or ":memory:".
     const std::string& location() const { return location_; }
 
-private:
+  private:
     struct Row;
     // Why a file could not be used; a corrupt one is moved aside, any other failure leaves it in place.
     struct Problem {

@@ -1,9 +1,8 @@
 // Tests of epoch seconds: the fraction dropped, both directions of elapsed time, and the 32-bit limits.
 #include "flow/epoch.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace quarro {

@@ -1,14 +1,12 @@
 // Tests of the stored settings by name: first-read defaults, the flag rule, rate-us history and counters.
-#include "flow/player_controller.h"
-
 #include "engine/log.h"
 #include "flow/epoch.h"
+#include "flow/player_controller.h"
 #include "settings_test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,7 +17,7 @@ namespace {
 using testing::ScratchFolder;
 
 class PlayerControllerTest : public ::testing::Test {
-protected:
+  protected:
     Log log;
     SettingsStore store{SettingsStore::memoryPath, log};
     PlayerController player{store};
@@ -86,7 +84,8 @@ std::vector<Flag> flags() {
          [](auto& p) { p.setSoundStatus(true); }},
         {PlayerController::RATEUS_RATED_KEY, [](auto& p) { return p.isRated(); },
          [](auto& p) { p.setRateusRated(true); }},
-        {PlayerController::GDPR_READ_KEY, [](auto& p) { return p.gdprIsRead(); }, [](auto& p) { p.readGDPR(); }},
+        {PlayerController::GDPR_READ_KEY, [](auto& p) { return p.gdprIsRead(); },
+         [](auto& p) { p.readGDPR(); }},
         {PlayerController::FIRST_FALL_KEY, [](auto& p) { return p.playerFalledBefore(); },
          [](auto& p) { p.playerFirstFall(); }},
         {PlayerController::HINT_USED_KEY, [](auto& p) { return p.playerUsedHintBefore(); },
@@ -95,7 +94,8 @@ std::vector<Flag> flags() {
 }
 
 TEST_F(PlayerControllerTest, FlagsAreTrueOnlyForAStoredOne) {
-    const std::pair<int32_t, bool> storedValues[] = {{1, true}, {0, false}, {2, false}, {-1, false}, {100, false}};
+    const std::pair<int32_t, bool> storedValues[] = {
+        {1, true}, {0, false}, {2, false}, {-1, false}, {100, false}};
     for (const Flag& flag : flags()) {
         for (auto [stored, expected] : storedValues) {
             store.setInt(flag.key, stored);
@@ -163,7 +163,8 @@ int32_t countLoss(const PlayerController& player, int levelNumber) {
 }
 
 TEST_F(PlayerControllerTest, PerLevelCountersThroughPlainIntegerAccess) {
-    for (int i = 0; i < 3; ++i) countLoss(player, 7);
+    for (int i = 0; i < 3; ++i)
+        countLoss(player, 7);
     EXPECT_EQ(store.findInt("7DIE").value, 3);
     EXPECT_FALSE(store.has("8DIE"));
     EXPECT_FALSE(store.has("70DIE"));

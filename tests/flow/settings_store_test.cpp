@@ -1,14 +1,12 @@
 // Tests of the settings store: kinds, odd keys, persistence, and recovery from files it cannot use.
-#include "flow/settings_store.h"
-
 #include "engine/log.h"
 #include "flow/player_controller.h"
+#include "flow/settings_store.h"
 #include "settings_test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -49,18 +47,30 @@ TEST(SettingsStore, KeepsEachKindAndLetsAWriteChangeTheKind) {
 
 TEST(SettingsStore, KeysWithQuotesOrSqlAreJustKeys) {
     const std::vector<std::string> keys = {
-        "",  "it's", "\"quoted\"", "x'); DROP TABLE settings; --", "a' OR '1'='1", "%", "_", "12DIE",
-        "12DIE%", "ключ", "semi;colon", "back\\slash",
+        "",
+        "it's",
+        "\"quoted\"",
+        "x'); DROP TABLE settings; --",
+        "a' OR '1'='1",
+        "%",
+        "_",
+        "12DIE",
+        "12DIE%",
+        "ключ",
+        "semi;colon",
+        "back\\slash",
     };
     Log log;
     SettingsStore store(SettingsStore::memoryPath, log);
-    for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(store.setInt(keys[i], int32_t(i))) << keys[i];
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_TRUE(store.setInt(keys[i], int32_t(i))) << keys[i];
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(store.findInt(keys[i]).value, int32_t(i)) << keys[i];
         ASSERT_TRUE(store.remove(keys[i])) << keys[i];
         EXPECT_FALSE(store.has(keys[i])) << keys[i];
         // Removing one key must not take any other with it (as a LIKE pattern or an injected OR would).
-        for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_TRUE(store.has(keys[j])) << keys[i] << " / " << keys[j];
+        for (size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_TRUE(store.has(keys[j])) << keys[i] << " / " << keys[j];
     }
     EXPECT_TRUE(log.lines().empty());
 }
@@ -86,7 +96,8 @@ TEST(SettingsStore, ValuesOutliveTheStoreAndTheFileIsAWalDatabaseOfOurSchema) {
     RawDatabase raw(path);
     EXPECT_EQ(raw.text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(raw.text("PRAGMA user_version"), std::to_string(SettingsStore::schemaVersion));
-    EXPECT_EQ(raw.text("SELECT kind || ':' || value FROM settings WHERE key = 'player.last.level'"), "int:12");
+    EXPECT_EQ(raw.text("SELECT kind || ':' || value FROM settings WHERE key = 'player.last.level'"),
+              "int:12");
 }
 
 TEST(SettingsStore, TheTableRefusesRowsWhoseValueIsNotOfTheirKind) {
@@ -95,9 +106,11 @@ TEST(SettingsStore, TheTableRefusesRowsWhoseValueIsNotOfTheirKind) {
     Log log;
     { SettingsStore store(path, log); }
     RawDatabase raw(path);
-    for (const char* row : {"('a', 'int', 'text')", "('b', 'int', 1.5)", "('c', 'int', 2147483648)",
-                            "('d', 'real', 'x')", "('e', 'text', 3)", "('f', 'bool', 1)", "('g', 'int', NULL)"})
-        EXPECT_NE(raw.tryExec(std::string("INSERT INTO settings(key, kind, value) VALUES ") + row), SQLITE_OK) << row;
+    for (const char* row :
+         {"('a', 'int', 'text')", "('b', 'int', 1.5)", "('c', 'int', 2147483648)", "('d', 'real', 'x')",
+          "('e', 'text', 3)", "('f', 'bool', 1)", "('g', 'int', NULL)"})
+        EXPECT_NE(raw.tryExec(std::string("INSERT INTO settings(key, kind, value) VALUES ") + row), SQLITE_OK)
+            << row;
     EXPECT_EQ(raw.text("SELECT count(*) FROM settings"), "0");
 }
 
@@ -109,7 +122,8 @@ TEST(SettingsStore, AnUnusableValueReadsAsTheDefaultIsKeptAndIsReportedOnce) {
     { SettingsStore store(path, log); }
     {
         RawDatabase raw(path);
-        raw.exec("INSERT INTO settings VALUES ('music.status.key', 'text', 'off'), ('player.last.level', 'real', 3.5)");
+        raw.exec("INSERT INTO settings VALUES ('music.status.key', 'text', 'off'), ('player.last.level', "
+                 "'real', 3.5)");
     }
     SettingsStore store(path, log);
     PlayerController player(store);
@@ -134,7 +148,9 @@ struct BadFile {
     const char* reason; // fragment of the log line
 };
 
-void writeGarbage(const std::string& path) { writeFile(path, "not a database, just some words\n" + std::string(600, 'x')); }
+void writeGarbage(const std::string& path) {
+    writeFile(path, "not a database, just some words\n" + std::string(600, 'x'));
+}
 
 void writeForeignDatabase(const std::string& path) {
     RawDatabase raw(path);
@@ -157,7 +173,8 @@ void writeDamagedPages(const std::string& path) {
     {
         Log log;
         SettingsStore store(path, log);
-        for (int i = 0; i < 400; ++i) store.setText("key" + std::to_string(i), std::string(40, char('a' + i % 26)));
+        for (int i = 0; i < 400; ++i)
+            store.setText("key" + std::to_string(i), std::string(40, char('a' + i % 26)));
     }
     {
         RawDatabase raw(path);
@@ -165,7 +182,8 @@ void writeDamagedPages(const std::string& path) {
     }
     std::string bytes = readFile(path);
     ASSERT_GT(bytes.size(), 3 * 4096u);
-    for (size_t i = 4096 + 8; i < 2 * 4096; ++i) bytes[i] = char(0xA5);
+    for (size_t i = 4096 + 8; i < 2 * 4096; ++i)
+        bytes[i] = char(0xA5);
     writeFile(path, bytes);
 }
 
@@ -201,12 +219,12 @@ TEST_P(UnusableFile, IsMovedAsideWholeAndTheGameStartsFromDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsStore, UnusableFile,
-    ::testing::Values(BadFile{"Garbage", writeGarbage, "is not a readable database"},
+    ::testing::Values(BadFile{"Garbage", writeGarbage, "is not an SQLite database"},
                       BadFile{"ForeignDatabase", writeForeignDatabase, "tables of some other program"},
                       BadFile{"FutureVersion", writeFutureVersion, "schema version 7"},
                       BadFile{"WrongColumns", writeWrongColumns, "no settings table of the expected shape"},
                       BadFile{"DamagedPages", writeDamagedPages, "integrity check"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST(SettingsStore, ASecondBadFileDoesNotReplaceTheFirstAndTheLogTravelsWithItsFile) {
     ScratchFolder folder;
@@ -224,10 +242,23 @@ TEST(SettingsStore, ASecondBadFileDoesNotReplaceTheFirstAndTheLogTravelsWithItsF
     EXPECT_TRUE(store.setInt("k", 1));
 }
 
+// SQLite would throw such a log away on opening the empty file.
+TEST(SettingsStore, AnEmptyFileWithAWriteAheadLogIsMovedAsideWithIt) {
+    ScratchFolder folder;
+    const std::string path = folder.file(SettingsStore::fileName);
+    writeFile(path, "");
+    writeFile(path + "-wal", "frames of a lost file");
+    Log log;
+    SettingsStore store(path, log);
+    EXPECT_EQ(readFile(path + ".corrupt-1-wal"), "frames of a lost file");
+    EXPECT_TRUE(log.contains("is empty but has a write-ahead log")) << log.lines().at(0);
+    EXPECT_TRUE(store.persistent());
+}
+
 TEST(SettingsStore, APlaceWhereNoFileCanBeMadeFallsBackToMemory) {
     ScratchFolder folder;
-    for (const std::string& path : {folder.file("missing-folder/" + std::string(SettingsStore::fileName)),
-                                    folder.path().string()}) {
+    for (const std::string& path :
+         {folder.file("missing-folder/" + std::string(SettingsStore::fileName)), folder.path().string()}) {
         Log log;
         SettingsStore store(path, log);
         EXPECT_FALSE(store.persistent()) << path;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
+#   ./run.sh play [game options]   install what is missing, build, start the game
+#   ./run.sh test                  install what is missing, build the checked build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config
+          libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
+          libsqlite3-dev sqlite3 libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+play)
+    shift
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro -j "$jobs"
+    exec build/release/quarro "$@"
+    ;;
+test)
+    install_missing
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRO_TEST_BUILD=ON -DQUARRO_BUILD_BENCH=ON
+    cmake --build build/test -j "$jobs"
+    export SDL_AUDIODRIVER=dummy
+    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    ;;
+*)
+    echo "usage: ./run.sh play [game options] | ./run.sh test" >&2
+    exit 2
+    ;;
+esac

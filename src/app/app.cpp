@@ -1,0 +1,165 @@
+// The game application and its frame loop.
+#include "app/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "content/content.h"
+#include "engine/engine.h"
+#include "engine/input_script.h"
+#include "platform/platform.h"
+#include "platform/sdl_platform.h"
+
+namespace quarro {
+
+namespace {
+
+bool haveDisplay() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+std::string resolveDataDir(const Options& o, std::string& error) {
+    std::string dir = o.dataDir;
+    if (dir.empty()) {
+        char* pref = SDL_GetPrefPath("Quarro", "Quarro");
+        if (!pref) {
+            error = std::string("cannot find a folder for settings: ") + SDL_GetError() + " (use --data-dir DIR)";
+            return {};
+        }
+        dir = pref;
+        SDL_free(pref);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir)) {
+        error = "--data-dir: cannot use '" + dir + "' as a folder" + (ec ? ": " + ec.message() : "");
+        return {};
+    }
+    return dir;
+}
+
+} // namespace
+
+int runApp(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "quarro: %s\n%s", parsed.error.c_str(), usageText());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    return App(parsed.options).run();
+}
+
+int App::run() {
+    const Options& o = options_;
+    // A bad script is refused before anything runs.
+    std::optional<ScriptPlayer> script;
+    if (!o.inputScript.empty()) {
+        std::string error;
+        auto parsed = loadInputScript(o.inputScript, error);
+        if (!parsed) {
+            std::fprintf(stderr, "quarro: %s\n", error.c_str());
+            return 2;
+        }
+        script.emplace(std::move(*parsed));
+    }
+    std::string error;
+    std::string dataDir = resolveDataDir(o, error);
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "quarro: %s\n", error.c_str());
+        return 2;
+    }
+
+    // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
+    const bool wantPixels = !o.screenshot.empty();
+    std::unique_ptr<Platform> platform;
+    if (o.headless && !wantPixels) {
+        platform = std::make_unique<NullPlatform>(o.width, o.height);
+    } else {
+        if (!haveDisplay() && !wantPixels) {
+            std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                                 "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
+            return 1;
+        }
+        WindowConfig config;
+        config.width = o.width;
+        config.height = o.height;
+        config.offscreen = !haveDisplay() || (o.headless && wantPixels);
+        config.sound = !o.headless && !config.offscreen;
+        config.vsync = !o.fixedDt && !o.headless;
+        platform = createSdlPlatform(config, error);
+        if (!platform) {
+            std::fprintf(stderr, "quarro: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    Engine engine;
+    engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    engine.random().seed(o.seed ? *o.seed : std::random_device{}());
+    ContentConfig content;
+    content.dataDir = dataDir;
+    content.language = o.lang;
+    registerContent(engine, content);
+    platform->pollEvents(engine); // the screen size is known before the first scene is built
+    if (!engine.scenes().loadNow(kStartScene)) {
+        std::fprintf(stderr, "quarro: the start scene could not be built\n");
+        return 1;
+    }
+
+    const bool fixedStep = o.fixedDt || o.headless;
+    const float fixedDt = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
+    double last = platform->seconds();
+    long frames = 0;
+    int exitCode = 0;
+    while (platform->pollEvents(engine)) {
+        if (platform->suspended()) {
+            platform->idle();
+            last = platform->seconds();
+            continue;
+        }
+        float dt = fixedDt;
+        if (!fixedStep) {
+            double now = platform->seconds();
+            dt = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
+            last = now;
+        }
+        if (script) script->beforeFrame(engine);
+        engine.step(dt);
+        platform->present(engine);
+        ++frames;
+
+        if (script) {
+            for (const auto& file : script->takeScreenshots()) {
+                if (!platform->screenshot(engine, file, error)) engine.log().write("screenshot failed: " + error);
+            }
+            if (script->quitRequested()) break;
+        }
+        if (o.frames && frames >= *o.frames) {
+            if (wantPixels && !platform->screenshot(engine, o.screenshot, error)) {
+                std::fprintf(stderr, "quarro: %s\n", error.c_str());
+                exitCode = 1;
+            }
+            break;
+        }
+        if (o.quitAfter && engine.time().unscaledTime + 1e-9 >= *o.quitAfter) break;
+    }
+    return exitCode;
+}
+
+} // namespace quarro

@@ -1,0 +1,125 @@
+// The quarro program as a player or a script runs it: exit codes, messages, scripts and screenshots.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int code;
+    std::string output; // stdout and stderr together
+};
+
+Run run(const std::string& env, const std::string& args) {
+    std::string cmd = env + " " QUARRO_BINARY_DIR "/quarro " + args + " 2>&1";
+    Run r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct GameBinary : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string dataDir() const { return "--data-dir " + (dir / "data").string(); }
+};
+
+// Counts distinct colours in a PNG; a blank frame has one.
+int distinctColours(const fs::path& file, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return -1;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i + 3 < pixels.size() && seen.size() < 64; i += 4 * 97) {
+        uint32_t c = uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2];
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+    return static_cast<int>(seen.size());
+}
+
+TEST_F(GameBinary, HeadlessRunEndsCleanly) {
+    Run r = run("", "--headless --quit-after 1 " + dataDir());
+    EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
+    for (const char* args : {"--bogus", "--fixed-dt -1", "--size big"}) {
+        Run r = run("", args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.output.find("quarro: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("usage: quarro"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(GameBinary, MalformedScriptIsRefusedWithItsLine) {
+    fs::path script = dir / "bad.txt";
+    std::ofstream(script) << "wait 0.1\ntap 10\n";
+    Run r = run("", "--headless --quit-after 1 --input-script " + script.string() + " " + dataDir());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find(script.string() + ":2: tap needs X Y"), std::string::npos) << r.output;
+}
+
+TEST_F(GameBinary, ScriptLogsAndQuitsInGameTime) {
+    fs::path script = dir / "s.txt";
+    std::ofstream(script) << "wait 100\nlog waited a long time\nquit\n";
+    Run r = run("", "--headless --quit-after 500 --input-script " + script.string() + " " + dataDir());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("waited a long time"), std::string::npos) << r.output;
+}
+
+TEST_F(GameBinary, WithoutADisplayItSaysWhatWorks) {
+    Run r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", dataDir());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("no display found"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos);
+}
+
+TEST_F(GameBinary, OffscreenScreenshotIsNotBlank) {
+    fs::path shot = dir / "out.png";
+    Run r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen", "--screenshot " + shot.string() + " --frames 30 --size 640x360 " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    int w = 0, h = 0;
+    EXPECT_GT(distinctColours(shot, w, h), 4);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+}
+
+TEST_F(GameBinary, ScreenshotUnderXvfb) {
+    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    fs::path shot = dir / "x.png";
+    Run r = run("env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x720x24'",
+                "--screenshot " + shot.string() + " --frames 30 " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    int w = 0, h = 0;
+    EXPECT_GT(distinctColours(shot, w, h), 4);
+}
+
+} // namespace

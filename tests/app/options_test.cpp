@@ -1,0 +1,57 @@
+// The command line: every option's good and bad values.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace quarro {
+namespace {
+
+TEST(Options, GoodCommandLines) {
+    auto r = parseOptions({"--headless", "--data-dir", "/tmp/q", "--fixed-dt", "0.02", "--seed", "7", "--input-script",
+                           "s.txt", "--quit-after", "2.5", "--size", "800x600", "--lang", "Turkish"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.dataDir, "/tmp/q");
+    EXPECT_FLOAT_EQ(*r.options.fixedDt, 0.02f);
+    EXPECT_EQ(*r.options.seed, 7u);
+    EXPECT_EQ(r.options.inputScript, "s.txt");
+    EXPECT_DOUBLE_EQ(*r.options.quitAfter, 2.5);
+    EXPECT_EQ(r.options.width, 800);
+    EXPECT_EQ(r.options.height, 600);
+    EXPECT_EQ(r.options.lang, "Turkish");
+
+    auto shot = parseOptions({"--screenshot=out.png"});
+    ASSERT_EQ(shot.error, "");
+    EXPECT_EQ(shot.options.screenshot, "out.png");
+    EXPECT_EQ(*shot.options.frames, 1) << "a screenshot alone draws one frame";
+}
+
+TEST(Options, BadCommandLinesSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--fixed-dt"}, "needs a value"},
+        {{"--fixed-dt", "0"}, "--fixed-dt"},
+        {{"--fixed-dt", "abc"}, "'abc'"},
+        {{"--fixed-dt", "nan"}, "--fixed-dt"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "12x"}, "--seed"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--quit-after", "-3"}, "--quit-after"},
+        {{"--size", "800"}, "--size"},
+        {{"--size", "10x10"}, "--size"},
+        {{"--size", "800x600x2"}, "--size"},
+        {{"--headless=yes"}, "takes no value"},
+        {{"--data-dir", ""}, "--data-dir"},
+        {{"headless"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        auto r = parseOptions(c.args);
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << " gave: " << r.error;
+    }
+}
+
+} // namespace
+} // namespace quarro
