@@ -2,7 +2,6 @@
 #include "engine/json.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {
@@ -20,10 +19,12 @@ std::string levelLikeDocument() {
             text += R"({"id": )" + std::to_string(id) + R"(, "type": ")" + codes[(r * 12 + c) % 11] +
                     R"(", "visible": true, "events": [)";
             if (id % 5 == 0)
-                text += R"({"type": "MOVE_PLAYER", "target": [], "dest": [], "route": ["UP", "LEFT", "DOWN"]})";
+                text +=
+                    R"({"type": "MOVE_PLAYER", "target": [], "dest": [], "route": ["UP", "LEFT", "DOWN"]})";
             if (id % 7 == 0)
                 text += std::string(id % 5 == 0 ? ", " : "") + R"({"type": "CREATE_BOX", "target": [)" +
-                        std::to_string(id + 1) + ", " + std::to_string(id + 2) + R"(], "dest": [], "route": []})";
+                        std::to_string(id + 1) + ", " + std::to_string(id + 2) +
+                        R"(], "dest": [], "route": []})";
             text += "]}";
         }
         text += "]}";

@@ -115,9 +115,11 @@ int App::run() {
     ContentConfig content;
     content.dataDir = dataDir;
     content.language = o.lang;
+    content.previewLevel = o.previewLevel;
+    content.previewFile = o.previewFile;
     registerContent(engine, content);
     platform->pollEvents(engine); // the screen size is known before the first scene is built
-    if (!engine.scenes().loadNow(kStartScene)) {
+    if (!engine.scenes().loadNow(startSceneName(content))) {
         std::fprintf(stderr, "quarro: the start scene could not be built\n");
         return 1;
     }

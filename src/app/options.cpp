@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -20,6 +21,7 @@ const char* usageText() {
            "  --quit-after SECONDS   exit after this much game time\n"
            "  --size WxH             window or offscreen size in pixels (default 1280x720)\n"
            "  --lang NAME            interface language instead of the device's (for example English)\n"
+           "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
            "  --help                 show this text\n";
 }
 
@@ -100,6 +102,22 @@ const std::map<std::string, Spec>& specs() {
         {"--lang", {true, [](Options& o, const std::string& v) {
              if (v.empty()) return std::string("--lang needs a language name");
              o.lang = v;
+             return std::string();
+         }}},
+        {"--preview", {true, [](Options& o, const std::string& v) {
+             // A whole number is a level of the shipped content; anything else must be a file.
+             int32_t n;
+             if (parseNumber(v, n)) {
+                 if (n < 1) return "--preview level number must be from 1 up, not '" + v + "'";
+                 o.previewLevel = n;
+                 o.previewFile.clear();
+                 return std::string();
+             }
+             std::error_code ec;
+             if (v.empty() || !std::filesystem::is_regular_file(v, ec))
+                 return "--preview must be a level number from 1 up or an existing level file, not '" + v + "'";
+             o.previewFile = v;
+             o.previewLevel.reset();
              return std::string();
          }}},
     };

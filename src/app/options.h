@@ -21,6 +21,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::string lang;
+    // --preview: the level whose layout the preview scene shows, by number or by file.
+    std::optional<int32_t> previewLevel;
+    std::string previewFile;
 };
 
 struct ParseResult {

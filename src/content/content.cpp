@@ -2,13 +2,21 @@
 #include "content/content.h"
 
 #include "content/scenes/scenes.h"
+#include "content/templates.h"
 #include "engine/engine.h"
 
 namespace quarro {
 
+std::string_view startSceneName(const ContentConfig& config) {
+    return config.previewLevel || !config.previewFile.empty() ? kPreviewScene : kStartScene;
+}
+
 void registerContent(Engine& engine, const ContentConfig& config) {
-    (void)config;
+    registerTemplates(engine.templates());
     engine.scenes().add(kStartScene, [](Scene& scene) { buildStartScene(scene); });
+    engine.scenes().add(kPreviewScene, [config](Scene& scene) {
+        buildPreviewScene(scene, config.previewLevel.value_or(1), config.previewFile);
+    });
 }
 
 } // namespace quarro

@@ -1,7 +1,10 @@
 // The game's content: every scene and object template, registered with the engine at start.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarro {
 
@@ -10,10 +13,17 @@ class Engine;
 struct ContentConfig {
     std::string dataDir;  // where settings and progress live
     std::string language; // interface language chosen on the command line; empty: the device's
+    // A level to look at in the preview scene instead of playing: a level number or a level file.
+    std::optional<int32_t> previewLevel;
+    std::string previewFile;
 };
 
 // The scene the game opens with.
 inline constexpr const char* kStartScene = "lobby";
+inline constexpr const char* kPreviewScene = "preview";
+
+// The preview scene when a level to preview is given, otherwise the start scene.
+std::string_view startSceneName(const ContentConfig& config);
 
 void registerContent(Engine& engine, const ContentConfig& config);
 

@@ -50,8 +50,8 @@ void Animator::update(float dt) {
     auto it = states_.find(current_);
     if (it == states_.end()) return;
     const AnimClip& clip = it->second;
-    float before = time_;
-    time_ += dt * speed;
+    double before = time_;
+    time_ += static_cast<double>(dt) * speed;
     for (auto& [at, call] : clip.events)
         if (at > before && at <= time_) call();
     if (clip.loop && clip.length > 0) {
@@ -81,7 +81,7 @@ void Animator::apply() {
     for (const auto& curve : it->second.curves) {
         GameObject* target = curve.target.empty() ? &object() : object().find(curve.target);
         if (!target) continue;
-        float v = curve.sample(time_);
+        float v = curve.sample(static_cast<float>(time_));
         // Interface objects move by their anchored position, everything else by its local position.
         auto* rt = target->getComponent<RectTransform>();
         switch (curve.property) {

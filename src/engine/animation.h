@@ -53,7 +53,7 @@ public:
     void resetTrigger(const std::string& trigger);
     void play(const std::string& state);
     const std::string& currentState() const { return current_; }
-    float stateTime() const { return time_; }
+    float stateTime() const { return static_cast<float>(time_); }
     // Every trigger fired since the object was made, in order, for tests and tools.
     const std::vector<std::string>& firedTriggers() const { return fired_; }
     bool hasState(const std::string& name) const { return states_.count(name) > 0; }
@@ -67,7 +67,7 @@ private:
     std::map<std::string, std::string> transitions_;
     std::string defaultState_;
     std::string current_;
-    float time_ = 0;
+    double time_ = 0; // a float sum of frame steps would end a one-second clip a frame late
     std::vector<std::string> fired_;
 };
 

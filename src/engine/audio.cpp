@@ -23,11 +23,11 @@ void AudioSource::play() { playFrom(0); }
 
 void AudioSource::playDelayed(float delay) {
     playFrom(0);
-    delay_ = std::max(0.0f, delay);
+    if (playing_) delay_ = std::max(0.0f, delay);
 }
 
 void AudioSource::playFrom(float offset) {
-    if (!clip) return;
+    if (!clip || !isActive()) return;
     playing_ = true;
     delay_ = 0;
     position_ = std::clamp(offset, 0.0f, clip->length());
@@ -44,15 +44,17 @@ void AudioSource::onDisable() { stop(); }
 
 void AudioSource::update(float dt) {
     if (!playing_ || !clip) return;
+    double left = dt;
     if (delay_ > 0) {
-        float used = std::min(delay_, dt);
+        double used = std::min(delay_, left);
         delay_ -= used;
-        dt -= used;
+        left -= used;
     }
-    position_ += dt;
-    if (position_ < clip->length()) return;
-    if (loop && clip->length() > 0) {
-        while (position_ >= clip->length()) position_ -= clip->length();
+    position_ += left;
+    const double length = clip->length();
+    if (position_ < length) return;
+    if (loop && length > 0) {
+        while (position_ >= length) position_ -= length;
     } else {
         playing_ = false;
         position_ = 0;

@@ -43,6 +43,7 @@ public:
     bool mute = false;
     bool playOnAwake = false;
 
+    // A source that is not active (hidden, or switched off) does not start, as hiding it stops it.
     void play();
     void playDelayed(float delay);
     // Starts at `offset` seconds into the clip.
@@ -50,11 +51,11 @@ public:
     void stop();
     // True from play (or a delayed play) until the clip ends or is stopped.
     bool isPlaying() const { return playing_; }
-    float time() const { return position_; }
+    float time() const { return static_cast<float>(position_); }
 
     // For the mixer: a new value means a new start; the mixer begins at `time()` once the delay is over.
     uint64_t playSerial() const { return serial_; }
-    float remainingDelay() const { return delay_; }
+    float remainingDelay() const { return static_cast<float>(delay_); }
 
     void awake() override;
     void update(float dt) override;
@@ -62,8 +63,9 @@ public:
 
 private:
     bool playing_ = false;
-    float delay_ = 0;
-    float position_ = 0;
+    // Sums of frame steps: in float a one-second clip would end a frame late at 60 frames a second.
+    double delay_ = 0;
+    double position_ = 0;
     uint64_t serial_ = 0;
 };
 

@@ -13,6 +13,7 @@ void ParticleEffect::awake() {
 }
 
 void ParticleEffect::play() {
+    if (!isActive()) return;
     playing_ = emitting_ = true;
     elapsed_ = 0;
     carry_ = 0;

@@ -31,6 +31,7 @@ public:
     float size = 0.12f;
     bool playOnAwake = false;
 
+    // An effect that is not active does not start; hiding a playing one stops it.
     void play();
     void stop();
     bool isPlaying() const { return playing_; }
@@ -39,6 +40,7 @@ public:
 
     void awake() override;
     void update(float dt) override;
+    void onDisable() override { stop(); }
 
 private:
     void emit(int count);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -12,34 +13,27 @@ namespace quarro::json {
 // ---- Value ----
 
 Value::Value() = default;
-Value::Value(bool b) : type_(Type::Bool), bool_(b) {}
-Value::Value(Number n) : type_(Type::Number), number_(n) {}
-Value::Value(std::string s) : type_(Type::String), string_(std::move(s)) {}
-Value::Value(Array a) : type_(Type::Array), array_(std::move(a)) {}
-Value::Value(Object o) : type_(Type::Object), object_(std::move(o)) {}
+Value::Value(bool b) : data_(b) {}
+Value::Value(Number n) : data_(n) {}
+Value::Value(std::string s) : data_(std::move(s)) {}
+Value::Value(Array a) : data_(std::move(a)) {}
+Value::Value(Object o) : data_(std::move(o)) {}
 
-Value::Value(Value&& other) noexcept
-    : type_(other.type_), bool_(other.bool_), number_(other.number_), string_(std::move(other.string_)),
-      array_(std::move(other.array_)), object_(std::move(other.object_)) {
-    other.type_ = Type::Null;
+Value::Value(Value&& other) noexcept : data_(std::move(other.data_)) {
+    other.data_ = std::monostate{};
 }
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this == &other) return *this;
-    // The old tree goes through the non-recursive destructor rather than vector's own.
-    Value old(std::move(*this));
-    type_ = other.type_;
-    bool_ = other.bool_;
-    number_ = other.number_;
-    string_ = std::move(other.string_);
-    array_ = std::move(other.array_);
-    object_ = std::move(other.object_);
-    other.type_ = Type::Null;
+    // An old tree goes through the non-recursive destructor rather than the variant's own.
+    if (hasChildren()) Value old(std::move(*this));
+    data_ = std::move(other.data_);
+    other.data_ = std::monostate{};
     return *this;
 }
 
 Value::~Value() {
-    if (array_.empty() && object_.empty()) return;
+    if (!hasChildren()) return;
     // Flatten the tree onto a heap list; every value destroyed here has no children left.
     std::vector<Value> pending;
     takeChildrenInto(pending);
@@ -50,30 +44,84 @@ Value::~Value() {
     }
 }
 
+bool Value::hasChildren() const {
+    if (const auto* a = std::get_if<Array>(&data_)) return !a->empty();
+    if (const auto* o = std::get_if<Object>(&data_)) return !o->empty();
+    return false;
+}
+
 void Value::takeChildrenInto(std::vector<Value>& pending) {
-    for (auto& child : array_)
-        if (!child.array_.empty() || !child.object_.empty()) pending.push_back(std::move(child));
-    array_.clear();
-    for (auto& member : object_)
-        if (!member.value.array_.empty() || !member.value.object_.empty())
-            pending.push_back(std::move(member.value));
-    object_.clear();
+    if (auto* a = std::get_if<Array>(&data_)) {
+        for (auto& child : *a)
+            if (child.hasChildren()) pending.push_back(std::move(child));
+        a->clear();
+    } else if (auto* o = std::get_if<Object>(&data_)) {
+        for (auto& member : *o)
+            if (member.value.hasChildren()) pending.push_back(std::move(member.value));
+        o->clear();
+    }
+}
+
+bool Value::asBool() const {
+    const auto* b = std::get_if<bool>(&data_);
+    return b && *b;
+}
+
+const Number& Value::asNumber() const {
+    static const Number none{};
+    const auto* n = std::get_if<Number>(&data_);
+    return n ? *n : none;
+}
+
+const std::string& Value::asString() const {
+    static const std::string none;
+    const auto* t = std::get_if<std::string>(&data_);
+    return t ? *t : none;
+}
+
+const Array& Value::asArray() const {
+    static const Array none;
+    const auto* a = std::get_if<Array>(&data_);
+    return a ? *a : none;
+}
+
+const Object& Value::asObject() const {
+    static const Object none;
+    const auto* o = std::get_if<Object>(&data_);
+    return o ? *o : none;
+}
+
+Array& Value::array() {
+    if (!std::holds_alternative<Array>(data_)) *this = Value(Array{});
+    return std::get<Array>(data_);
+}
+
+Object& Value::object() {
+    if (!std::holds_alternative<Object>(data_)) *this = Value(Object{});
+    return std::get<Object>(data_);
 }
 
 const Value* Value::find(std::string_view key) const {
-    for (auto it = object_.rbegin(); it != object_.rend(); ++it)
+    const Object& members = asObject();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
         if (it->key == key) return &it->value;
     return nullptr;
 }
 
 std::string_view describe(const Value& value) {
     switch (value.type()) {
-    case Type::Null: return "null";
-    case Type::Bool: return "a boolean";
-    case Type::Number: return value.asNumber().integral ? "an integer" : "a decimal number";
-    case Type::String: return "a string";
-    case Type::Array: return "a list";
-    case Type::Object: return "an object";
+    case Type::Null:
+        return "null";
+    case Type::Bool:
+        return "a boolean";
+    case Type::Number:
+        return value.asNumber().integral ? "an integer" : "a decimal number";
+    case Type::String:
+        return "a string";
+    case Type::Array:
+        return "a list";
+    case Type::Object:
+        return "an object";
     }
     return "a value";
 }
@@ -82,7 +130,9 @@ std::string_view describe(const Value& value) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -131,13 +181,16 @@ size_t utf8Length(std::string_view s, size_t at) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
     Result run();
 
-private:
+  private:
+    // An array or object being read. Its finished children wait on the shared scratch lists
+    // from `start` on and move into the container, sized exactly, when it closes.
     struct Open {
-        Value container;
+        bool isArray;
+        size_t start;
         std::string key; // the member name waiting for its value
     };
 
@@ -163,7 +216,11 @@ private:
     bool parseHex4(size_t at, uint32_t& out);
     bool parseNumber(Number& out);
 
+    Value close(Open& open);
+
     std::string_view text_;
+    std::vector<Value> items_;
+    std::vector<Member> members_;
     size_t pos_ = 0;
     size_t failAt_ = 0;
     std::string reason_;
@@ -219,14 +276,15 @@ Result Parser::run() {
                 return failure();
             }
             ++pos_;
-            stack.push_back(Open{c == '[' ? Value(Array{}) : Value(Object{}), {}});
+            bool isArray = c == '[';
+            stack.push_back(Open{isArray, isArray ? items_.size() : members_.size(), {}});
             skipSpace();
-            if (!atEnd() && text_[pos_] == (c == '[' ? ']' : '}')) {
+            if (!atEnd() && text_[pos_] == (isArray ? ']' : '}')) {
                 ++pos_;
-                current = std::move(stack.back().container);
+                current = close(stack.back());
                 stack.pop_back();
             } else {
-                if (c == '{' && !readKey(stack.back().key)) return failure();
+                if (!isArray && !readKey(stack.back().key)) return failure();
                 haveValue = false;
             }
         } else if (!parseScalar(current)) {
@@ -245,32 +303,45 @@ Result Parser::run() {
                 return r;
             }
             Open& top = stack.back();
-            bool isArray = top.container.type() == Type::Array;
-            if (isArray)
-                top.container.array().push_back(std::move(current));
+            if (top.isArray)
+                items_.push_back(std::move(current));
             else
-                top.container.object().push_back(Member{std::move(top.key), std::move(current)});
+                members_.emplace_back(std::move(top.key), std::move(current));
             skipSpace();
             if (!atEnd() && text_[pos_] == ',') {
                 ++pos_;
-                if (!isArray && !readKey(top.key)) return failure();
+                if (!top.isArray && !readKey(top.key)) return failure();
                 haveValue = false;
-            } else if (!atEnd() && text_[pos_] == (isArray ? ']' : '}')) {
+            } else if (!atEnd() && text_[pos_] == (top.isArray ? ']' : '}')) {
                 ++pos_;
-                current = std::move(top.container);
+                current = close(top);
                 stack.pop_back();
             } else {
-                fail(pos_, std::string(isArray ? "expected ',' or ']'" : "expected ',' or '}'") + ", found " +
-                               found(pos_));
+                fail(pos_, std::string(top.isArray ? "expected ',' or ']'" : "expected ',' or '}'") +
+                               ", found " + found(pos_));
                 return failure();
             }
         }
     }
 }
 
+Value Parser::close(Open& open) {
+    if (open.isArray) {
+        auto first = items_.begin() + static_cast<std::ptrdiff_t>(open.start);
+        Array items(std::make_move_iterator(first), std::make_move_iterator(items_.end()));
+        items_.erase(first, items_.end());
+        return Value(std::move(items));
+    }
+    auto first = members_.begin() + static_cast<std::ptrdiff_t>(open.start);
+    Object members(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
+    return Value(std::move(members));
+}
+
 bool Parser::readKey(std::string& key) {
     skipSpace();
-    if (atEnd() || text_[pos_] != '"') return fail(pos_, "expected a key in double quotes, found " + found(pos_));
+    if (atEnd() || text_[pos_] != '"')
+        return fail(pos_, "expected a key in double quotes, found " + found(pos_));
     if (!parseString(key)) return false;
     skipSpace();
     if (atEnd() || text_[pos_] != ':') return fail(pos_, "expected ':', found " + found(pos_));
@@ -355,16 +426,34 @@ bool Parser::parseEscape(std::string& out) {
     char e = text_[at + 1];
     pos_ = at + 2;
     switch (e) {
-    case '"': out += '"'; return true;
-    case '\\': out += '\\'; return true;
-    case '/': out += '/'; return true;
-    case 'b': out += '\b'; return true;
-    case 'f': out += '\f'; return true;
-    case 'n': out += '\n'; return true;
-    case 'r': out += '\r'; return true;
-    case 't': out += '\t'; return true;
-    case 'u': break;
-    default: return fail(at, "invalid escape '\\" + std::string(1, e) + "'");
+    case '"':
+        out += '"';
+        return true;
+    case '\\':
+        out += '\\';
+        return true;
+    case '/':
+        out += '/';
+        return true;
+    case 'b':
+        out += '\b';
+        return true;
+    case 'f':
+        out += '\f';
+        return true;
+    case 'n':
+        out += '\n';
+        return true;
+    case 'r':
+        out += '\r';
+        return true;
+    case 't':
+        out += '\t';
+        return true;
+    case 'u':
+        break;
+    default:
+        return fail(at, "invalid escape '\\" + std::string(1, e) + "'");
     }
     uint32_t cp = 0;
     if (!parseHex4(pos_, cp)) return false;
@@ -390,20 +479,24 @@ bool Parser::parseNumber(Number& out) {
         ++pos_;
         if (!atEnd() && isDigit(text_[pos_])) return fail(start, "invalid number: leading zero");
     } else {
-        while (!atEnd() && isDigit(text_[pos_])) ++pos_;
+        while (!atEnd() && isDigit(text_[pos_]))
+            ++pos_;
     }
     out.integral = true;
     if (!atEnd() && text_[pos_] == '.') {
         ++pos_;
         if (atEnd() || !isDigit(text_[pos_])) return fail(pos_, "invalid number: expected a digit after '.'");
-        while (!atEnd() && isDigit(text_[pos_])) ++pos_;
+        while (!atEnd() && isDigit(text_[pos_]))
+            ++pos_;
         out.integral = false;
     }
     if (!atEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
         ++pos_;
         if (!atEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-        if (atEnd() || !isDigit(text_[pos_])) return fail(pos_, "invalid number: expected a digit in the exponent");
-        while (!atEnd() && isDigit(text_[pos_])) ++pos_;
+        if (atEnd() || !isDigit(text_[pos_]))
+            return fail(pos_, "invalid number: expected a digit in the exponent");
+        while (!atEnd() && isDigit(text_[pos_]))
+            ++pos_;
         out.integral = false;
     }
     const char* first = text_.data() + start;
@@ -438,7 +531,8 @@ Result parse(std::string_view text) {
 
 std::string Path::str() const {
     std::vector<const Path*> chain;
-    for (const Path* p = this; p && p->parent; p = p->parent) chain.push_back(p);
+    for (const Path* p = this; p && p->parent; p = p->parent)
+        chain.push_back(p);
     std::string out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Path& p = **it;
@@ -487,7 +581,8 @@ void readInto(const Value& v, const Path& path, int64_t& out, ReadState& state) 
 void readInto(const Value& v, const Path& path, int32_t& out, ReadState& state) {
     const Number* n = integerOf(v, path, state);
     if (!n) return;
-    if (n->integer < std::numeric_limits<int32_t>::min() || n->integer > std::numeric_limits<int32_t>::max()) {
+    if (n->integer < std::numeric_limits<int32_t>::min() ||
+        n->integer > std::numeric_limits<int32_t>::max()) {
         fail(state, path, std::to_string(n->integer) + " is outside the 32-bit integer range");
         return;
     }

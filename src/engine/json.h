@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace quarro::json {
@@ -31,7 +32,7 @@ using Object = std::vector<Member>;
 // One JSON value. Move-only: copying a tree is never needed when reading resources, and the
 // destructor takes deep trees apart without recursion.
 class Value {
-public:
+  public:
     Value();
     explicit Value(bool b);
     explicit Value(Number n);
@@ -44,29 +45,27 @@ public:
     Value& operator=(const Value&) = delete;
     ~Value();
 
-    Type type() const { return type_; }
-    bool isNull() const { return type_ == Type::Null; }
+    Type type() const { return static_cast<Type>(data_.index()); }
+    bool isNull() const { return type() == Type::Null; }
     // The accessors read the payload of the matching type; another type reads as empty.
-    bool asBool() const { return bool_; }
-    const Number& asNumber() const { return number_; }
-    const std::string& asString() const { return string_; }
-    const Array& asArray() const { return array_; }
-    const Object& asObject() const { return object_; }
-    Array& array() { return array_; }
-    Object& object() { return object_; }
+    bool asBool() const;
+    const Number& asNumber() const;
+    const std::string& asString() const;
+    const Array& asArray() const;
+    const Object& asObject() const;
+    // For building values: a value of another type becomes an empty array or object first.
+    Array& array();
+    Object& object();
 
     // The last member named exactly `key`, or nothing (also when this is not an object).
     const Value* find(std::string_view key) const;
 
-private:
+  private:
+    bool hasChildren() const;
     void takeChildrenInto(std::vector<Value>& pending);
 
-    Type type_ = Type::Null;
-    bool bool_ = false;
-    Number number_{};
-    std::string string_;
-    Array array_;
-    Object object_;
+    // Alternatives in the order of Type.
+    std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
 };
 
 struct Member {
@@ -74,6 +73,7 @@ struct Member {
     Value value;
 };
 
+// Open arrays and objects at once, the outermost one included.
 inline constexpr size_t maxDepth = 64;
 inline constexpr size_t maxTextBytes = 4 * 1024 * 1024;
 
@@ -108,7 +108,7 @@ std::string_view describe(const Value& value);
 // A field path kept as a chain on the stack; it is spelled out only for an error.
 struct Path {
     const Path* parent = nullptr;
-    std::string_view key;    // used when not an index
+    std::string_view key; // used when not an index
     size_t index = 0;
     bool isIndex = false;
     std::string str() const;
@@ -130,12 +130,14 @@ void readInto(const Value& v, const Path& path, bool& out, ReadState& state);
 void readInto(const Value& v, const Path& path, std::string& out, ReadState& state);
 template <class T> void readInto(const Value& v, const Path& path, std::vector<T>& out, ReadState& state);
 template <class R>
-    requires requires(ObjectReader& r, R& rec) { readFields(r, rec); }
+requires requires(ObjectReader& r, R& rec) {
+    readFields(r, rec);
+}
 void readInto(const Value& v, const Path& path, R& out, ReadState& state);
 } // namespace detail
 
 class ObjectReader {
-public:
+  public:
     ObjectReader(const Value& object, const Path& path, ReadState& state)
         : object_(object), path_(path), state_(state) {}
 
@@ -155,7 +157,7 @@ public:
         detail::fail(state_, child, reason);
     }
 
-private:
+  private:
     const Value& object_;
     const Path& path_;
     ReadState& state_;
@@ -177,7 +179,9 @@ template <class T> void readInto(const Value& v, const Path& path, std::vector<T
 }
 
 template <class R>
-    requires requires(ObjectReader& r, R& rec) { readFields(r, rec); }
+requires requires(ObjectReader& r, R& rec) {
+    readFields(r, rec);
+}
 void readInto(const Value& v, const Path& path, R& out, ReadState& state) {
     if (v.type() != Type::Object) {
         fail(state, path, std::string("expected an object, found ") + std::string(describe(v)));

@@ -13,13 +13,14 @@ Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::mo
 Scene::~Scene() {
     // Leaving a scene: every component gets its disable and destroy hooks, then everything goes.
     ++building_; // no wake-ups while tearing down
-    for (auto* c : components_)
-        if (c && c->live_) {
+    // Hooks may still add objects to this scene, so the list is re-read by index as it grows.
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && c->live_) {
             c->live_ = false;
             c->onDisable();
         }
-    for (auto* c : components_)
-        if (c && c->awoken_) c->onDestroy();
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && c->awoken_) c->onDestroy();
     components_.clear();
     roots_.clear();
     objects_.clear();
@@ -105,7 +106,8 @@ void Scene::syncComponent(Component& c) {
     if (want && !c.live_) {
         c.live_ = true;
         c.onEnable();
-        if (!c.started_) pendingStart_.emplace_back(&c);
+        // The hook may have handed the tree to another scene; the start belongs to that scene's frame.
+        if (!c.started_) c.object_->scene_->pendingStart_.emplace_back(&c);
     } else if (!want && c.live_) {
         c.live_ = false;
         c.onDisable();
@@ -122,6 +124,8 @@ void Scene::endBuild() {
     if (building_ == 0 || --building_ > 0) return;
     for (size_t i = 0; i < components_.size(); ++i)
         if (components_[i]) syncComponent(*components_[i]);
+    for (auto& h : std::exchange(handedOver_, {}))
+        if (Component* c = h.get()) c->object_->scene_->syncComponent(*c);
 }
 
 void Scene::runStarts() {
@@ -204,6 +208,7 @@ void Scene::moveTreeTo(GameObject& root, Scene& other) {
     std::vector<GameObject*> tree{&root};
     for (size_t i = 0; i < tree.size(); ++i)
         for (auto* ch : tree[i]->children_) tree.push_back(ch);
+    std::vector<Component*> moved;
     for (auto* o : tree) {
         auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });
         other.objects_.push_back(std::move(*it));
@@ -213,10 +218,16 @@ void Scene::moveTreeTo(GameObject& root, Scene& other) {
             std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
             compactComponents_ = true;
             other.components_.push_back(c.get());
+            moved.push_back(c.get());
             if (c->live_ && !c->started_) other.pendingStart_.emplace_back(c.get());
         }
     }
     other.roots_.push_back(&root);
+    // This scene's build would have woken the tree; handed over mid-build, it wakes when the build ends,
+    // and handed over from a waking component, the rest of it wakes now.
+    if (building_ > 0) handedOver_.insert(handedOver_.end(), moved.begin(), moved.end());
+    else
+        for (Component* c : moved) other.syncComponent(*c);
 }
 
 } // namespace quarro

@@ -81,6 +81,7 @@ private:
     std::vector<Handle<Component>> pendingStart_;
     std::vector<Handle<GameObject>> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
+    std::vector<Handle<Component>> handedOver_; // kept across scenes while this one was being built
     int building_ = 0;
     bool compactComponents_ = false;
 };

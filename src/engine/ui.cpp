@@ -47,7 +47,12 @@ void Button::fire(const std::vector<Entry>& list) {
     for (auto& e : copy) e.fn();
 }
 
-bool Button::canTakeInput() const { return interactable && isActive(); }
+bool Button::canTakeInput() const {
+    if (!interactable || !isActive()) return false;
+    for (GameObject* o = &object(); o; o = o->parent())
+        if (auto* g = o->getComponent<CanvasGroup>(); g && g->isActive() && !g->interactable) return false;
+    return true;
+}
 
 void Button::click() {
     if (canTakeInput()) fire(click_);
@@ -219,21 +224,30 @@ Frame canvasFrame(const Screen& screen) {
     return f;
 }
 
-void walk(GameObject& o, const Frame& parent, UiBox clip, bool clipped, float alpha, bool interactive,
+// What the canvas groups above an element say so far.
+struct GroupState {
+    float alpha = 1;
+    bool interactive = true;
+    bool blocksRaycasts = true;
+};
+
+void walk(GameObject& o, const Frame& parent, UiBox clip, bool clipped, GroupState groups,
           std::vector<UiElement>& out) {
     if (!o.activeInHierarchy()) return;
     Frame f = childFrame(parent, o);
+    // A non-interactable group switches its controls off but still covers what lies below it.
     if (auto* g = o.getComponent<CanvasGroup>(); g && g->isActive()) {
-        alpha *= g->alpha;
-        interactive = interactive && g->interactable && g->blocksRaycasts;
+        groups.alpha *= g->alpha;
+        groups.interactive = groups.interactive && g->interactable;
+        groups.blocksRaycasts = groups.blocksRaycasts && g->blocksRaycasts;
     }
     UiBox box = boxFrom(f);
-    out.push_back({&o, box, clip, clipped, alpha, interactive, f.scale.x});
+    out.push_back({&o, box, clip, clipped, groups.alpha, groups.interactive, f.scale.x, groups.blocksRaycasts});
     if (auto* sv = o.getComponent<ScrollView>(); sv && sv->isActive()) {
         clip = clipped ? intersect(clip, box) : box;
         clipped = true;
     }
-    for (auto* ch : o.children()) walk(*ch, f, clip, clipped, alpha, interactive, out);
+    for (auto* ch : o.children()) walk(*ch, f, clip, clipped, groups, out);
 }
 
 void layoutRows(GameObject& o) {
@@ -253,8 +267,8 @@ std::vector<UiElement> UISystem::collect(Scene& scene, const Screen& screen) con
     for (auto& [order, obj] : canvases) {
         layoutRows(*obj);
         UiBox full{{0, 0}, {static_cast<float>(screen.width), static_cast<float>(screen.height)}};
-        out.push_back({obj, full, full, false, 1, true, root.scale.x});
-        for (auto* ch : obj->children()) walk(*ch, root, full, false, 1, true, out);
+        out.push_back({obj, full, full, false, 1, true, root.scale.x, true});
+        for (auto* ch : obj->children()) walk(*ch, root, full, false, GroupState{}, out);
     }
     return out;
 }
@@ -275,7 +289,7 @@ namespace {
 // The element that would take the pointer: the topmost raycast target, passed up to its button.
 GameObject* topmost(const std::vector<UiElement>& elems, Vec2 p) {
     for (auto it = elems.rbegin(); it != elems.rend(); ++it) {
-        if (!it->interactive || !it->box.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
+        if (!it->blocksRaycasts || !it->box.contains(p) || (it->clipped && !it->clip.contains(p))) continue;
         auto* g = it->object->getComponent<UIGraphic>();
         auto* b = it->object->getComponent<Button>();
         bool target = (g && g->isActive() && g->raycastTarget) || (b && b->isActive());

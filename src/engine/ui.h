@@ -93,6 +93,7 @@ public:
     void click();
     void pointerEnter();
     void pointerExit();
+    // Interactable, active, and no canvas group above it switches its controls off.
     bool canTakeInput() const;
 
     bool hovered = false;
@@ -156,8 +157,9 @@ struct UiElement {
     UiBox clip;       // what a scroll view lets show
     bool clipped;
     float alpha;      // product of the canvas groups above
-    bool interactive; // no canvas group above switches input off
+    bool interactive; // no canvas group above makes its controls non-interactable
     float scale;      // reference pixels to screen pixels, times the object's own scale
+    bool blocksRaycasts; // no canvas group above lets the pointer through to what lies below
 };
 
 class UISystem {

@@ -9,7 +9,9 @@ bool isPieceCode(std::string_view code) {
     return std::find(pieceCodes.begin(), pieceCodes.end(), code) != pieceCodes.end();
 }
 
-bool isCharacterCode(std::string_view code) { return code == zodeCode || code == vessaCode; }
+bool isCharacterCode(std::string_view code) {
+    return code == zodeCode || code == vessaCode;
+}
 
 std::shared_ptr<const CubeEvents> CubeInfo::noCubeEvents() {
     static const auto none = std::make_shared<const CubeEvents>();

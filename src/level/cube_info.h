@@ -1,14 +1,14 @@
 // Piece and character codes of level files, and CubeInfo, the description every piece on the board keeps.
 #pragma once
 
+#include "level/level_data.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "level/level_data.h"
 
 namespace quarro {
 

@@ -17,10 +17,14 @@ std::string_view trimmed(std::string_view text) {
 
 char hintLetter(Direction direction) {
     switch (direction) {
-    case Direction::UP: return 'U';
-    case Direction::DOWN: return 'D';
-    case Direction::LEFT: return 'L';
-    case Direction::RIGHT: return 'R';
+    case Direction::UP:
+        return 'U';
+    case Direction::DOWN:
+        return 'D';
+    case Direction::LEFT:
+        return 'L';
+    case Direction::RIGHT:
+        return 'R';
     }
     return '?';
 }

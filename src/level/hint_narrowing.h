@@ -1,10 +1,10 @@
 // The hint solutions as the player walks them: each move keeps the solutions that start with it.
 #pragma once
 
+#include "level/level_data.h"
+
 #include <string>
 #include <vector>
-
-#include "level/level_data.h"
 
 namespace quarro {
 

@@ -9,9 +9,8 @@ namespace {
 constexpr std::string_view fallbackLanguage = "English";
 }
 
-template <class Record>
-std::optional<Record> LevelController::load(const std::string& path,
-                                            std::optional<Record> (*read)(std::string_view, std::string&)) const {
+template <class Record, class Read>
+std::optional<Record> LevelController::load(const std::string& path, Read read) const {
     std::string error;
     std::optional<Record> record;
     if (auto text = resources_.loadText(path, &error)) record = read(*text, error);
@@ -19,8 +18,9 @@ std::optional<Record> LevelController::load(const std::string& path,
     return record;
 }
 
-std::optional<LevelDO> LevelController::LoadLevelData(int32_t levelNumber) const {
-    return load<LevelDO>("Levels/" + std::to_string(levelNumber), readLevelText);
+std::optional<LevelDO> LevelController::LoadLevelData(int32_t levelNumber, LevelCodes codes) const {
+    return load<LevelDO>("Levels/" + std::to_string(levelNumber),
+                         [codes](std::string_view text, std::string& error) { return readLevelText(text, error, codes); });
 }
 
 std::optional<HintsDO> LevelController::LoadHintData(int32_t levelNumber) const {
@@ -28,7 +28,8 @@ std::optional<HintsDO> LevelController::LoadHintData(int32_t levelNumber) const 
 }
 
 std::optional<LevelDO> LevelController::LoadTutorialData() const {
-    return load<LevelDO>("Levels/tutorial", readLevelText);
+    return load<LevelDO>("Levels/tutorial",
+                         [](std::string_view text, std::string& error) { return readLevelText(text, error); });
 }
 
 std::optional<HintsDO> LevelController::LoadTutorialHintData() const {

@@ -1,14 +1,15 @@
 // The loader of level, hint and language records and intro clips from the resource store.
 #pragma once
 
+#include "engine/log.h"
+#include "engine/resources.h"
+#include "level/level_data.h"
+#include "level/level_file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/log.h"
-#include "engine/resources.h"
-#include "level/level_data.h"
 
 namespace quarro {
 
@@ -16,11 +17,11 @@ namespace quarro {
 // or malformed is a packaging fault: it yields nothing and writes one log line naming the file
 // and the reason.
 class LevelController {
-public:
+  public:
     LevelController(const Resources& resources, Log& log) : resources_(resources), log_(log) {}
 
-    // "Levels/<n>"
-    std::optional<LevelDO> LoadLevelData(int32_t levelNumber) const;
+    // "Levels/<n>"; the level preview passes LevelCodes::Preview.
+    std::optional<LevelDO> LoadLevelData(int32_t levelNumber, LevelCodes codes = LevelCodes::Play) const;
     // "Hints/<n>"
     std::optional<HintsDO> LoadHintData(int32_t levelNumber) const;
     // "Levels/tutorial"
@@ -33,10 +34,8 @@ public:
     // "Videos/<n>"; a level without a clip is not an error.
     std::optional<VideoClip> loadVideoClip(int32_t levelNumber) const;
 
-private:
-    template <class Record>
-    std::optional<Record> load(const std::string& path,
-                               std::optional<Record> (*read)(std::string_view, std::string&)) const;
+  private:
+    template <class Record, class Read> std::optional<Record> load(const std::string& path, Read read) const;
 
     const Resources& resources_;
     Log& log_;

@@ -40,9 +40,17 @@ std::optional<E> valueOf(const std::array<std::pair<E, std::string_view>, N>& na
 }
 } // namespace
 
-std::string_view directionName(Direction direction) { return nameOf(directionNames, direction); }
-std::optional<Direction> directionFromName(std::string_view name) { return valueOf(directionNames, name); }
-std::string_view eventTypeName(EventType type) { return nameOf(eventTypeNames, type); }
-std::optional<EventType> eventTypeFromName(std::string_view name) { return valueOf(eventTypeNames, name); }
+std::string_view directionName(Direction direction) {
+    return nameOf(directionNames, direction);
+}
+std::optional<Direction> directionFromName(std::string_view name) {
+    return valueOf(directionNames, name);
+}
+std::string_view eventTypeName(EventType type) {
+    return nameOf(eventTypeNames, type);
+}
+std::optional<EventType> eventTypeFromName(std::string_view name) {
+    return valueOf(eventTypeNames, name);
+}
 
 } // namespace quarro

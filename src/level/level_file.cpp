@@ -1,10 +1,10 @@
 // Reading of level, hint and language records by field name, and the checks a level must pass.
 #include "level/level_file.h"
 
-#include <unordered_map>
-
 #include "engine/json.h"
 #include "level/cube_info.h"
+
+#include <unordered_map>
 
 namespace quarro {
 
@@ -15,11 +15,15 @@ void readFields(json::ObjectReader& r, LevelCubeEventDO& e) {
 void readFields(json::ObjectReader& r, LevelCubeDO& c) {
     r.field("id", c.id).field("type", c.type).field("visible", c.visible).field("events", c.events);
 }
-void readFields(json::ObjectReader& r, LevelRowDO& row) { r.field("row", row.row); }
+void readFields(json::ObjectReader& r, LevelRowDO& row) {
+    r.field("row", row.row);
+}
 void readFields(json::ObjectReader& r, LevelPlayerDO& p) {
     r.field("id", p.id).field("type", p.type).field("visible", p.visible).field("startId", p.startId);
 }
-void readFields(json::ObjectReader& r, PlatformPosition& p) { r.field("x", p.x).field("y", p.y).field("z", p.z); }
+void readFields(json::ObjectReader& r, PlatformPosition& p) {
+    r.field("x", p.x).field("y", p.y).field("z", p.z);
+}
 void readFields(json::ObjectReader& r, LevelDO& l) {
     r.field("levelNumber", l.levelNumber)
         .field("level", l.level)
@@ -33,7 +37,9 @@ void readFields(json::ObjectReader& r, LevelDO& l) {
         .field("introVideo", l.introVideo)
         .field("rateUs", l.rateUs);
 }
-void readFields(json::ObjectReader& r, HintsDO& h) { r.field("hints", h.hints); }
+void readFields(json::ObjectReader& r, HintsDO& h) {
+    r.field("hints", h.hints);
+}
 
 void readFields(json::ObjectReader& r, RestartPanelLang& p) {
     r.field("title", p.title).field("message", p.message).field("yes", p.yes).field("no", p.no);
@@ -57,8 +63,12 @@ void readFields(json::ObjectReader& r, IAPPanelLang& p) {
         .field("removeAds", p.removeAds)
         .field("adsRemoved", p.adsRemoved);
 }
-void readFields(json::ObjectReader& r, RateUsPanelLang& p) { r.field("rateus", p.rateus).field("later", p.later); }
-void readFields(json::ObjectReader& r, TutorialIntroLang& p) { r.field("title", p.title).field("ok", p.ok); }
+void readFields(json::ObjectReader& r, RateUsPanelLang& p) {
+    r.field("rateus", p.rateus).field("later", p.later);
+}
+void readFields(json::ObjectReader& r, TutorialIntroLang& p) {
+    r.field("title", p.title).field("ok", p.ok);
+}
 void readFields(json::ObjectReader& r, GSConnectionTestPanelLang& p) {
     r.field("title", p.title).field("message", p.message).field("retry", p.retry).field("waiting", p.waiting);
 }
@@ -120,10 +130,12 @@ std::string cellPath(size_t row, size_t column) {
     return "level[" + std::to_string(row) + "].row[" + std::to_string(column) + "]";
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 // The first reason the board cannot be built from `level`, or nothing.
-std::optional<std::string> checkLevel(const LevelDO& level) {
+std::optional<std::string> checkLevel(const LevelDO& level, LevelCodes codes) {
     if (level.level.empty()) return "level: the level has no rows";
     const size_t width = level.level.front().row.size();
     if (width == 0) return "level[0].row: the first row has no cells";
@@ -136,7 +148,8 @@ std::optional<std::string> checkLevel(const LevelDO& level) {
                    " cells where the first row has " + std::to_string(width);
         for (size_t c = 0; c < row.size(); ++c) {
             const LevelCubeDO& cell = row[c];
-            if (!isPieceCode(cell.type)) return cellPath(r, c) + ".type: unknown piece code " + quoted(cell.type);
+            if (!isPieceCode(cell.type) && !(codes == LevelCodes::Preview && cell.type == previewPlainCode))
+                return cellPath(r, c) + ".type: unknown piece code " + quoted(cell.type);
             if (cell.type == emptyCellCode) continue; // an empty cell makes no piece, so its id names nothing
             auto [it, fresh] = pieceAt.emplace(cell.id, cellPath(r, c));
             if (!fresh)
@@ -154,17 +167,16 @@ std::optional<std::string> checkLevel(const LevelDO& level) {
         if (!fresh)
             return where + ".id: character id " + std::to_string(p.id) + " is already used by players[" +
                    std::to_string(it->second) + "]";
-        if (!pieceAt.count(p.startId)) return where + ".startId: no piece has id " + std::to_string(p.startId);
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<LevelDO> readLevelText(std::string_view text, std::string& error) {
+std::optional<LevelDO> readLevelText(std::string_view text, std::string& error, LevelCodes codes) {
     auto level = json::parseInto<LevelDO>(text, error);
     if (!level) return std::nullopt;
-    if (auto problem = checkLevel(*level)) {
+    if (auto problem = checkLevel(*level, codes)) {
         error = std::move(*problem);
         return std::nullopt;
     }

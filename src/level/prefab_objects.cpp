@@ -5,7 +5,8 @@
 
 namespace quarro {
 
-std::optional<std::string_view> PrefabObjects::pieceTemplatePath(std::string_view code, BoardScene scene) const {
+std::optional<std::string_view> PrefabObjects::pieceTemplatePath(std::string_view code,
+                                                                 BoardScene scene) const {
     using Getter = std::string_view (PrefabObjects::*)() const;
     struct Entry {
         std::string_view code;
@@ -37,9 +38,11 @@ std::optional<std::string_view> PrefabObjects::pieceTemplatePath(std::string_vie
     return std::nullopt;
 }
 
-std::optional<std::string_view> PrefabObjects::characterTemplatePath(std::string_view code, BoardScene scene) const {
+std::optional<std::string_view> PrefabObjects::characterTemplatePath(std::string_view code,
+                                                                     BoardScene scene) const {
     if (code == zodeCode) return getPlayerZodeObject();
-    if (code == vessaCode) return scene == BoardScene::Tutorial ? getPlayerVessaObjectTutorial() : getPlayerVessaObject();
+    if (code == vessaCode)
+        return scene == BoardScene::Tutorial ? getPlayerVessaObjectTutorial() : getPlayerVessaObject();
     return std::nullopt;
 }
 

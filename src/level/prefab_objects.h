@@ -13,7 +13,7 @@ enum class BoardScene { Game, Tutorial };
 // catalogue instantiates from that path (a path it does not know yields nothing there).
 // Holds no state.
 class PrefabObjects {
-public:
+  public:
     std::string_view getOriginalObject() const { return "Prefabs/o"; }
     std::string_view getFinishObject() const { return "Prefabs/f"; }
     std::string_view getDoubleObject() const { return "Prefabs/d"; }
@@ -44,7 +44,8 @@ public:
     std::string_view getPlayerVessaFallObject() const { return "Prefabs/m_fall"; }
 
     // The template of a cell code; nothing for "e" and for codes that are not piece codes.
-    std::optional<std::string_view> pieceTemplatePath(std::string_view code, BoardScene scene = BoardScene::Game) const;
+    std::optional<std::string_view> pieceTemplatePath(std::string_view code,
+                                                      BoardScene scene = BoardScene::Game) const;
     // The board template of a character code ("k", "m"); nothing for any other code.
     std::optional<std::string_view> characterTemplatePath(std::string_view code,
                                                           BoardScene scene = BoardScene::Game) const;

@@ -5,6 +5,7 @@
 
 namespace quarro {
 
+class AudioSource;
 class Engine;
 
 class AudioMixer {
@@ -20,6 +21,8 @@ public:
     void follow(Engine& engine);
     void close();
     bool isOpen() const;
+    // The channel sounding `source` now, or -1: for tests and diagnostics.
+    int channelOf(const AudioSource& source) const;
 
 private:
     struct State;

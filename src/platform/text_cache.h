@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -27,14 +26,15 @@ struct TextTexture {
 };
 
 class TextCache {
-public:
+  public:
     explicit TextCache(size_t capacity = 256);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
     // Starts the font library and reads both faces; false with `error` naming the file that failed.
-    bool init(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont, std::string& error);
+    bool init(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont,
+              std::string& error);
 
     // The texture of `text` at `pixelSize`, broken to `wrapWidth` pixels when above 0, each line placed by
     // `align`. Null for an empty text, or when it cannot be rendered (`error` set the first time only).
@@ -49,7 +49,7 @@ public:
 
     static constexpr int maxPixelSize = 512;
 
-private:
+  private:
     struct Key {
         std::string_view text; // points into the entry's own copy
         int pixelSize;

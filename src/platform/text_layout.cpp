@@ -6,23 +6,29 @@
 namespace quarro {
 
 namespace {
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool continuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t nextCodePoint(std::string_view text, size_t i) {
     ++i;
-    while (i < text.size() && continuationByte(text[i])) ++i;
+    while (i < text.size() && continuationByte(text[i]))
+        ++i;
     return i;
 }
 
 size_t trimEnd(std::string_view text, size_t begin, size_t end) {
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\r')) --end;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\r'))
+        --end;
     return end;
 }
 
 // The longest prefix of [begin, end) that fits, but at least one character so that the text advances.
-TextLine fittingPrefix(std::string_view text, size_t begin, size_t end, int maxWidth, const MeasureText& measure) {
+TextLine fittingPrefix(std::string_view text, size_t begin, size_t end, int maxWidth,
+                       const MeasureText& measure) {
     size_t first = begin;
-    while (first < end && text[first] == ' ') ++first;
+    while (first < end && text[first] == ' ')
+        ++first;
     size_t cut = nextCodePoint(text, first);
     TextLine best{begin, cut, measure(text.substr(begin, cut - begin))};
     while (cut < end) {
@@ -44,10 +50,12 @@ void breakParagraph(std::string_view text, size_t begin, size_t end, int maxWidt
     size_t i = begin;
     while (i < end) {
         size_t wordStart = i;
-        while (wordStart < end && text[wordStart] == ' ') ++wordStart;
+        while (wordStart < end && text[wordStart] == ' ')
+            ++wordStart;
         if (wordStart == end) break;
         size_t wordEnd = wordStart;
-        while (wordEnd < end && text[wordEnd] != ' ') ++wordEnd;
+        while (wordEnd < end && text[wordEnd] != ' ')
+            ++wordEnd;
         int w = measure(text.substr(lineStart, wordEnd - lineStart));
         if (w <= maxWidth) {
             accepted = {lineStart, wordEnd, w};
@@ -77,7 +85,8 @@ std::vector<TextLine> breakLines(std::string_view text, int maxWidth, const Meas
         size_t nl = text.find('\n', begin);
         size_t end = nl == std::string_view::npos ? text.size() : nl;
         size_t trimmed = trimEnd(text, begin, end);
-        if (maxWidth > 0) breakParagraph(text, begin, trimmed, maxWidth, measure, lines);
+        if (maxWidth > 0)
+            breakParagraph(text, begin, trimmed, maxWidth, measure, lines);
         else {
             int w = trimmed > begin ? measure(text.substr(begin, trimmed - begin)) : 0;
             lines.push_back({begin, trimmed, w});
@@ -90,9 +99,12 @@ std::vector<TextLine> breakLines(std::string_view text, int maxWidth, const Meas
 
 int lineOffset(Text::Align align, int width, int lineWidth) {
     switch (align) {
-    case Text::Align::Left: return 0;
-    case Text::Align::Center: return static_cast<int>(std::floor(static_cast<float>(width - lineWidth) / 2.0f));
-    case Text::Align::Right: return width - lineWidth;
+    case Text::Align::Left:
+        return 0;
+    case Text::Align::Center:
+        return static_cast<int>(std::floor(static_cast<float>(width - lineWidth) / 2.0f));
+    case Text::Align::Right:
+        return width - lineWidth;
     }
     return 0;
 }
@@ -101,15 +113,27 @@ UiBox placeTextBlock(const UiBox& box, int width, int height, Text::Align align,
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float x = box.min.x;
     switch (align) {
-    case Text::Align::Left: x = box.min.x; break;
-    case Text::Align::Center: x = box.centre().x - w / 2; break;
-    case Text::Align::Right: x = box.max.x - w; break;
+    case Text::Align::Left:
+        x = box.min.x;
+        break;
+    case Text::Align::Center:
+        x = box.centre().x - w / 2;
+        break;
+    case Text::Align::Right:
+        x = box.max.x - w;
+        break;
     }
     float y = box.min.y;
     switch (valign) {
-    case Text::VAlign::Top: y = box.max.y - h; break;
-    case Text::VAlign::Middle: y = box.centre().y - h / 2; break;
-    case Text::VAlign::Bottom: y = box.min.y; break;
+    case Text::VAlign::Top:
+        y = box.max.y - h;
+        break;
+    case Text::VAlign::Middle:
+        y = box.centre().y - h / 2;
+        break;
+    case Text::VAlign::Bottom:
+        y = box.min.y;
+        break;
     }
     Vec2 at{std::round(x), std::round(y)};
     return {at, at + Vec2{w, h}};

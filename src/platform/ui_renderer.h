@@ -15,6 +15,7 @@ class Resources;
 class UiRenderer {
 public:
     UiRenderer();
+    // Frees its textures and buffers: run it while the GL context is still current.
     ~UiRenderer();
     // Needs a current GL context; loads the fonts from the resource store ("Fonts/...").
     bool init(const Resources& resources, std::string& error);

@@ -17,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int code;
     std::string output; // stdout and stderr together
 };
 
-Run run(const std::string& env, const std::string& args) {
+ProgramRun run(const std::string& env, const std::string& args) {
     std::string cmd = env + " " QUARRO_BINARY_DIR "/quarro " + args + " 2>&1";
-    Run r{-1, {}};
+    ProgramRun r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -66,13 +66,13 @@ int distinctColours(const fs::path& file, int& width, int& height) {
 }
 
 TEST_F(GameBinary, HeadlessRunEndsCleanly) {
-    Run r = run("", "--headless --quit-after 1 " + dataDir());
+    ProgramRun r = run("", "--headless --quit-after 1 " + dataDir());
     EXPECT_EQ(r.code, 0) << r.output;
 }
 
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
     for (const char* args : {"--bogus", "--fixed-dt -1", "--size big"}) {
-        Run r = run("", args);
+        ProgramRun r = run("", args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.output.find("quarro: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("usage: quarro"), std::string::npos) << r.output;
@@ -82,7 +82,7 @@ TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
 TEST_F(GameBinary, MalformedScriptIsRefusedWithItsLine) {
     fs::path script = dir / "bad.txt";
     std::ofstream(script) << "wait 0.1\ntap 10\n";
-    Run r = run("", "--headless --quit-after 1 --input-script " + script.string() + " " + dataDir());
+    ProgramRun r = run("", "--headless --quit-after 1 --input-script " + script.string() + " " + dataDir());
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.output.find(script.string() + ":2: tap needs X Y"), std::string::npos) << r.output;
 }
@@ -90,13 +90,13 @@ TEST_F(GameBinary, MalformedScriptIsRefusedWithItsLine) {
 TEST_F(GameBinary, ScriptLogsAndQuitsInGameTime) {
     fs::path script = dir / "s.txt";
     std::ofstream(script) << "wait 100\nlog waited a long time\nquit\n";
-    Run r = run("", "--headless --quit-after 500 --input-script " + script.string() + " " + dataDir());
+    ProgramRun r = run("", "--headless --quit-after 500 --input-script " + script.string() + " " + dataDir());
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("waited a long time"), std::string::npos) << r.output;
 }
 
 TEST_F(GameBinary, WithoutADisplayItSaysWhatWorks) {
-    Run r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", dataDir());
+    ProgramRun r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", dataDir());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("no display found"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("--headless"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(GameBinary, WithoutADisplayItSaysWhatWorks) {
 
 TEST_F(GameBinary, OffscreenScreenshotIsNotBlank) {
     fs::path shot = dir / "out.png";
-    Run r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen", "--screenshot " + shot.string() + " --frames 30 --size 640x360 " + dataDir());
+    ProgramRun r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen", "--screenshot " + shot.string() + " --frames 30 --size 640x360 " + dataDir());
     ASSERT_EQ(r.code, 0) << r.output;
     int w = 0, h = 0;
     EXPECT_GT(distinctColours(shot, w, h), 4);
@@ -115,7 +115,7 @@ TEST_F(GameBinary, OffscreenScreenshotIsNotBlank) {
 TEST_F(GameBinary, ScreenshotUnderXvfb) {
     if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     fs::path shot = dir / "x.png";
-    Run r = run("env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x720x24'",
+    ProgramRun r = run("env -u SDL_VIDEODRIVER xvfb-run -a -s '-screen 0 1280x720x24'",
                 "--screenshot " + shot.string() + " --frames 30 " + dataDir());
     ASSERT_EQ(r.code, 0) << r.output;
     int w = 0, h = 0;

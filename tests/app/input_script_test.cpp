@@ -97,6 +97,7 @@ TEST_F(ScriptRun, TapPressesThenReleasesNextFrameInScreenPixels) {
 
 TEST_F(ScriptRun, WaitCountsGameSeconds) {
     auto p = player("wait 0.5\nkey Left");
+    p.beforeFrame(engine); // the wait starts before the first frame, as in the game
     int frame = 0;
     while (!engine.input().keyWentDown(Key::Left) && frame < 100) {
         engine.step(1.0f / 60);
@@ -104,6 +105,7 @@ TEST_F(ScriptRun, WaitCountsGameSeconds) {
         p.beforeFrame(engine);
     }
     EXPECT_EQ(frame, 30) << "the key comes once half a second has passed";
+    EXPECT_TRUE(p.finished());
 }
 
 TEST_F(ScriptRun, SwipeMovesAndLiftsAtTheEnd) {

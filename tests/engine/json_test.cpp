@@ -2,7 +2,6 @@
 #include "engine/json.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
@@ -136,11 +135,11 @@ TEST(JsonParse, RefusesBadTextNamingLineColumnAndReason) {
         {"\"\\udc00\"", "line 1, column 2: lone surrogate in a \\u escape"},
         {"\"\\ud800\\u0041\"", "line 1, column 2: lone surrogate in a \\u escape"},
         {"\"\xC3\"", "line 1, column 2: invalid UTF-8 in a string"},
-        {"\"\xC0\xAF\"", "line 1, column 2: invalid UTF-8 in a string"},             // overlong
-        {"\"\xED\xA0\x80\"", "line 1, column 2: invalid UTF-8 in a string"},         // encoded surrogate
-        {"\"\xF4\x90\x80\x80\"", "line 1, column 2: invalid UTF-8 in a string"},     // above U+10FFFF
-        {"\"\x80\"", "line 1, column 2: invalid UTF-8 in a string"},                 // stray continuation
-        {"[\"\xC3\xA9\", x]", "line 1, column 7: expected a value, found 'x'"},       // columns count characters
+        {"\"\xC0\xAF\"", "line 1, column 2: invalid UTF-8 in a string"},         // overlong
+        {"\"\xED\xA0\x80\"", "line 1, column 2: invalid UTF-8 in a string"},     // encoded surrogate
+        {"\"\xF4\x90\x80\x80\"", "line 1, column 2: invalid UTF-8 in a string"}, // above U+10FFFF
+        {"\"\x80\"", "line 1, column 2: invalid UTF-8 in a string"},             // stray continuation
+        {"[\"\xC3\xA9\", x]", "line 1, column 7: expected a value, found 'x'"},  // columns count characters
         {"{} x", "line 1, column 4: unexpected 'x' after the end of the value"},
         {"[] []", "line 1, column 4: unexpected '[' after the end of the value"},
         {"1 \x01", "line 1, column 3: unexpected byte 0x01 after the end of the value"},
@@ -174,9 +173,15 @@ TEST(JsonParse, NeverThrowsOrCrashesOnMangledText) {
         for (int e = 0; e < edits; ++e) {
             size_t at = std::uniform_int_distribution<size_t>(0, text.size() - 1)(rng);
             switch (round % 3) {
-            case 0: text[at] = static_cast<char>(byte(rng)); break;
-            case 1: text.erase(at, 1); break;
-            default: text.insert(at, 1, "[]{}\",:\\u"[static_cast<size_t>(byte(rng)) % 10]); break;
+            case 0:
+                text[at] = static_cast<char>(byte(rng));
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, "[]{}\",:\\u"[static_cast<size_t>(byte(rng)) % 10]);
+                break;
             }
         }
         json::Result r = json::parse(text);
@@ -231,7 +236,9 @@ struct Doc {
 void readFields(json::ObjectReader& r, Cell& c) {
     r.field("id", c.id).field("type", c.type).field("visible", c.visible).field("target", c.target);
 }
-void readFields(json::ObjectReader& r, Row& row) { r.field("row", row.row); }
+void readFields(json::ObjectReader& r, Row& row) {
+    r.field("row", row.row);
+}
 void readFields(json::ObjectReader& r, Doc& d) {
     r.field("count", d.count)
         .field("big", d.big)
@@ -274,7 +281,8 @@ TEST(JsonRead, ReadsFieldsByExactNameAndIgnoresUnknownKeys) {
 }
 
 TEST(JsonRead, AbsentAndNullFieldsLeaveEmptyValues) {
-    for (const char* text : {R"({})", R"({"count": null, "big": null, "ratio": null, "flag": null, "name": null,
+    for (const char* text :
+         {R"({})", R"({"count": null, "big": null, "ratio": null, "flag": null, "name": null,
                                  "level": null, "single": null, "words": null})"}) {
         SCOPED_TRACE(text);
         records::Doc d = readDoc(text);
@@ -306,7 +314,8 @@ TEST(JsonRead, WrongTypesNameTheFieldPath) {
         {R"({"count": 1e2})", "count: expected an integer, found a decimal number"},
         {R"({"count": 2147483648})", "count: 2147483648 is outside the 32-bit integer range"},
         {R"({"count": -2147483649})", "count: -2147483649 is outside the 32-bit integer range"},
-        {R"({"single": {"target": [1, 4294967296]}})", "single.target[1]: 4294967296 is outside the 32-bit integer range"},
+        {R"({"single": {"target": [1, 4294967296]}})",
+         "single.target[1]: 4294967296 is outside the 32-bit integer range"},
         {R"({"big": 9223372036854775808})", "big: integer outside the 64-bit range"},
         {R"({"flag": 1})", "flag: expected true or false, found an integer"},
         {R"({"flag": "true"})", "flag: expected true or false, found a string"},

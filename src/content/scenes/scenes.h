@@ -1,11 +1,18 @@
 // Builders of the game's scenes.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace quarro {
 
 class Scene;
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
 void buildStartScene(Scene& scene);
+
+// The level preview: the layout of level `levelNumber` of the shipped content, or of the level
+// file `levelFile` when one is given, framed by the camera whatever its size.
+void buildPreviewScene(Scene& scene, int32_t levelNumber, const std::string& levelFile);
 
 } // namespace quarro

@@ -1,0 +1,597 @@
+// The 3D renderer: lit meshes under the scene's camera, the sky, soft shadows and particles, in GLES 3.0.
+#include "platform/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/effects.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "platform/gl_util.h"
+
+namespace quarro {
+
+namespace {
+
+// Lit per vertex: under a sun the flat faces come out exact and the rounded edges smooth, and the
+// software rasteriser of the test machines spends its time on pixels, so they stay cheap. Each
+// instance brings its own matrices and material. Half of the light is diffuse over the ambient
+// share; a faint highlight keeps the bevels readable from the game's three-quarter view.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMatrix;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec3 iEmission;
+uniform mat4 uViewProjection;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uEye;
+out vec4 vLit;
+out vec3 vAdded;
+out vec2 vUv;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(iNormalMatrix * aNormal);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vec3 h = normalize(uToLight + normalize(uEye - world.xyz));
+    float specular = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * 0.18 : 0.0;
+    vLit = vec4(iColor.rgb * uLightColor * (uAmbient + (1.0 - uAmbient) * diffuse), iColor.a);
+    vAdded = uLightColor * specular + iEmission;
+    vUv = aUv;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec4 vLit;
+in vec3 vAdded;
+in vec2 vUv;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 t = uTextured ? texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) : vec4(1.0);
+    fragColor = vec4(vLit.rgb * t.rgb + vAdded, vLit.a * t.a);
+}
+)";
+
+// Round soft spots: the shadow blobs on the ground and the particles facing the camera.
+const char* kSpotVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kSpotFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+uniform float uCore;
+out vec4 fragColor;
+void main() {
+    float r = length(vCorner);
+    float a = vColor.a * (1.0 - smoothstep(uCore, 1.0, r));
+    if (a <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+constexpr float kShadowAlpha = 0.42f;
+constexpr float kShadowLift = 0.004f; // above the ground it lies on, against depth fighting
+
+struct GpuMesh {
+    std::weak_ptr<const MeshData> source;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    float bottom = 0;     // lowest y of the mesh, for the shadow
+    Vec3 centre{};        // of the bounds
+};
+
+struct GpuTexture {
+    std::weak_ptr<const Sprite> source;
+    GLuint texture = 0;
+};
+
+struct DrawItem {
+    const MeshRenderer* renderer;
+    const GpuMesh* mesh;
+    GLuint texture;
+    Mat4 model;
+    float depth = 0;
+    bool mirrored = false;
+};
+
+// What one drawn copy of a mesh brings along, read by the vertex shader at attributes 3 to 11.
+struct Instance {
+    std::array<float, 16> model;
+    std::array<float, 9> normalMatrix;
+    Color color;
+    float emission[3];
+};
+static_assert(sizeof(Instance) == 32 * sizeof(float));
+constexpr GLuint kFirstInstanceAttribute = 3, kLastInstanceAttribute = 11;
+
+// Points a mesh's instance attributes (its vertex array must be bound) at instance `first` onward.
+void pointInstances(GLuint buffer, size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const size_t base = first * sizeof(Instance);
+    auto at = [&](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normalMatrix) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(11, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+}
+
+// Items that share mesh, texture and facing draw together, one instanced call each.
+bool sameBatch(const DrawItem& a, const DrawItem& b) {
+    return a.mesh == b.mesh && a.texture == b.texture && a.mirrored == b.mirrored;
+}
+
+struct SpotVertex {
+    Vec3 position;
+    Vec2 corner;
+    Color color;
+};
+
+struct MeshProgram {
+    GLuint id = 0;
+    GLint viewProjection, toLight, lightColor, ambient, eye, textured, texture;
+};
+
+struct SpotProgram {
+    GLuint id = 0;
+    GLint viewProjection, core;
+};
+
+// The inverse transpose of the model's 3x3 part, which keeps normals square to surfaces under
+// uneven scale; columns are the cofactors over the determinant.
+std::array<float, 9> normalMatrix(const Mat4& m, float& det) {
+    const Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)};
+    const Vec3 c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)};
+    const Vec3 c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+    det = dot(c0, cross(c1, c2));
+    const float inv = std::abs(det) > 1e-12f ? 1.0f / det : 0.0f;
+    const Vec3 a = cross(c1, c2) * inv, b = cross(c2, c0) * inv, c = cross(c0, c1) * inv;
+    return {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+}
+
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+} // namespace
+
+struct SceneRenderer::State {
+    MeshProgram mesh;
+    SpotProgram spot;
+    GLuint instanceVbo = 0;
+    GLuint spotVao = 0, spotVbo = 0;
+    GLuint whiteTexture = 0;
+    std::unordered_map<const MeshData*, GpuMesh> meshes;
+    std::unordered_map<const Sprite*, GpuTexture> textures;
+    // Kept from frame to frame so that drawing allocates nothing once warmed up.
+    std::vector<DrawItem> opaque, transparent;
+    std::vector<Instance> instances;
+    std::vector<SpotVertex> shadows, particles;
+    std::vector<const ParticleEffect*> effects;
+    // Settings used when the scene has no camera or no light of its own.
+    const Camera fallbackCamera;
+    const Light fallbackLight;
+    uint64_t frame = 0;
+
+    ~State();
+    const GpuMesh* upload(const MeshHandle& handle);
+    GLuint texture(const SpriteHandle& sprite);
+    void dropExpired();
+    void fillInstances();
+    void drawItems(const std::vector<DrawItem>& items, size_t firstInstance);
+    void drawSky(const Camera& camera, int width, int height);
+    void drawSpots(const std::vector<SpotVertex>& spots, float core);
+    void addShadow(const DrawItem& item, Vec3 lightDirection);
+    void addParticles(const ParticleEffect& effect, Vec3 right, Vec3 up);
+};
+
+SceneRenderer::State::~State() {
+    for (auto& [key, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [key, t] : textures) glDeleteTextures(1, &t.texture);
+    glDeleteTextures(1, &whiteTexture);
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteVertexArrays(1, &spotVao);
+    glDeleteBuffers(1, &spotVbo);
+    glDeleteProgram(mesh.id);
+    glDeleteProgram(spot.id);
+}
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::init(std::string& error) {
+    auto s = std::make_unique<State>();
+    s->mesh.id = gl::compileProgram(kMeshVertex, kMeshFragment, error);
+    if (!s->mesh.id) return false;
+    s->spot.id = gl::compileProgram(kSpotVertex, kSpotFragment, error);
+    if (!s->spot.id) return false;
+
+    auto& m = s->mesh;
+    m.viewProjection = glGetUniformLocation(m.id, "uViewProjection");
+    m.textured = glGetUniformLocation(m.id, "uTextured");
+    m.toLight = glGetUniformLocation(m.id, "uToLight");
+    m.lightColor = glGetUniformLocation(m.id, "uLightColor");
+    m.ambient = glGetUniformLocation(m.id, "uAmbient");
+    m.eye = glGetUniformLocation(m.id, "uEye");
+    m.texture = glGetUniformLocation(m.id, "uTexture");
+    s->spot.viewProjection = glGetUniformLocation(s->spot.id, "uViewProjection");
+    s->spot.core = glGetUniformLocation(s->spot.id, "uCore");
+
+    glGenBuffers(1, &s->instanceVbo);
+    glGenVertexArrays(1, &s->spotVao);
+    glGenBuffers(1, &s->spotVbo);
+    glBindVertexArray(s->spotVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s->spotVbo);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(SpotVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpotVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpotVertex, corner)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpotVertex, color)));
+    glBindVertexArray(0);
+
+    // Untextured materials sample plain white, so one shader serves both.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &s->whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, s->whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glUseProgram(m.id);
+    glUniform1i(m.texture, 0);
+    glUseProgram(0);
+    std::string glError = gl::takeError();
+    if (!glError.empty()) {
+        error = "setting up the scene renderer: " + glError;
+        return false;
+    }
+    state_ = std::move(s);
+    return true;
+}
+
+const GpuMesh* SceneRenderer::State::upload(const MeshHandle& handle) {
+    auto it = meshes.find(handle.get());
+    if (it != meshes.end()) {
+        if (!it->second.source.expired()) return &it->second;
+        // The address belongs to a new mesh now; the old buffers go.
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        meshes.erase(it);
+    }
+    const MeshData& data = *handle;
+    GpuMesh g;
+    g.source = handle;
+    // Geometry made by hand elsewhere could point past its vertices; such a mesh draws nothing.
+    const bool sound = std::all_of(data.indices.begin(), data.indices.end(),
+                                   [&](uint32_t i) { return i < data.positions.size(); });
+    g.indexCount = sound ? static_cast<GLsizei>(data.indices.size()) : 0;
+    g.bottom = data.boundsMin.y;
+    g.centre = (data.boundsMin + data.boundsMax) * 0.5f;
+
+    // Interleaved position, normal, uv: one buffer per mesh, shared by every renderer that uses it.
+    std::vector<float> vertices;
+    vertices.reserve(data.positions.size() * 8);
+    for (size_t i = 0; i < data.positions.size(); ++i) {
+        const Vec3 p = data.positions[i];
+        const Vec3 n = i < data.normals.size() ? data.normals[i] : Vec3{0, 1, 0};
+        const Vec2 uv = i < data.uvs.size() ? data.uvs[i] : Vec2{};
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    constexpr GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    for (GLuint a = kFirstInstanceAttribute; a <= kLastInstanceAttribute; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return &meshes.emplace(handle.get(), std::move(g)).first->second;
+}
+
+GLuint SceneRenderer::State::texture(const SpriteHandle& sprite) {
+    if (!sprite || sprite->width <= 0 || sprite->height <= 0 ||
+        sprite->rgba.size() < static_cast<size_t>(sprite->width) * static_cast<size_t>(sprite->height) * 4)
+        return whiteTexture;
+    auto it = textures.find(sprite.get());
+    if (it != textures.end()) {
+        if (!it->second.source.expired()) return it->second.texture;
+        glDeleteTextures(1, &it->second.texture);
+        textures.erase(it);
+    }
+    GpuTexture t;
+    t.source = sprite;
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    // Row 0 is the top of the sprite and lands at t = 0; the shader flips v to match.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->width, sprite->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 sprite->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return textures.emplace(sprite.get(), std::move(t)).first->second.texture;
+}
+
+void SceneRenderer::State::dropExpired() {
+    std::erase_if(meshes, [](const auto& entry) {
+        const GpuMesh& m = entry.second;
+        if (!m.source.expired()) return false;
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        return true;
+    });
+    std::erase_if(textures, [](const auto& entry) {
+        if (!entry.second.source.expired()) return false;
+        glDeleteTextures(1, &entry.second.texture);
+        return true;
+    });
+}
+
+// Instance data for every item of the frame, opaque ones first, in drawing order.
+void SceneRenderer::State::fillInstances() {
+    instances.clear();
+    for (const auto* list : {&opaque, &transparent})
+        for (const DrawItem& item : *list) {
+            Instance in;
+            float det = 0;
+            in.model = item.model.m;
+            in.normalMatrix = normalMatrix(item.model, det);
+            const Material& mat = *item.renderer->material;
+            in.color = mat.color;
+            // The emission's alpha is its strength, so a glow can fade out.
+            in.emission[0] = mat.emission.r * mat.emission.a;
+            in.emission[1] = mat.emission.g * mat.emission.a;
+            in.emission[2] = mat.emission.b * mat.emission.a;
+            instances.push_back(in);
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
+                 GL_STREAM_DRAW);
+}
+
+void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t firstInstance) {
+    GLuint boundTexture = 0;
+    for (size_t i = 0; i < items.size();) {
+        size_t end = i + 1;
+        while (end < items.size() && sameBatch(items[i], items[end])) ++end;
+        const DrawItem& item = items[i];
+        // A mirroring scale turns the winding over; the front face follows it.
+        glFrontFace(item.mirrored ? GL_CW : GL_CCW);
+        if (item.texture != boundTexture) {
+            boundTexture = item.texture;
+            glBindTexture(GL_TEXTURE_2D, boundTexture);
+            glUniform1i(mesh.textured, item.texture != whiteTexture);
+        }
+        glBindVertexArray(item.mesh->vao);
+        pointInstances(instanceVbo, firstInstance + i);
+        glDrawElementsInstanced(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(end - i));
+        i = end;
+    }
+    glFrontFace(GL_CCW);
+}
+
+// The sky gradient as a stack of scissored clears, one per step of colour, so that it costs no
+// pixel shading at all; the bands are as fine as 8-bit colour can show.
+void SceneRenderer::State::drawSky(const Camera& camera, int width, int height) {
+    const Color top = camera.skyTop, bottom = camera.skyBottom;
+    const float levels = 255 * std::max({std::abs(top.r - bottom.r), std::abs(top.g - bottom.g), std::abs(top.b - bottom.b)});
+    const int bands = std::clamp(static_cast<int>(levels) + 1, 1, std::min(height, 256));
+    glEnable(GL_SCISSOR_TEST);
+    for (int b = 0; b < bands; ++b) {
+        const int y0 = height * b / bands, y1 = height * (b + 1) / bands;
+        const Color c = mix(bottom, top, (static_cast<float>(b) + 0.5f) / static_cast<float>(bands));
+        glScissor(0, y0, width, y1 - y0);
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::State::drawSpots(const std::vector<SpotVertex>& spots, float core) {
+    if (spots.empty()) return;
+    glBindVertexArray(spotVao);
+    glBindBuffer(GL_ARRAY_BUFFER, spotVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spots.size() * sizeof(SpotVertex)), spots.data(),
+                 GL_STREAM_DRAW);
+    glUniform1f(spot.core, core);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(spots.size()));
+}
+
+void SceneRenderer::State::addShadow(const DrawItem& item, Vec3 lightDirection) {
+    const Mat4& m = item.model;
+    const Vec3 bottom = m.transformPoint({item.mesh->centre.x, item.mesh->bottom, item.mesh->centre.z});
+    const Vec3 centre = m.transformPoint(item.mesh->centre);
+    const float spread = std::max(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}.length(),
+                                  Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)}.length());
+    const float radius = item.renderer->shadowRadius * spread;
+    // The blob slides a little with the light, more for taller objects.
+    const float rise = std::max(centre.y - bottom.y, 0.0f);
+    const float down = std::max(-lightDirection.y, 0.3f);
+    const Vec3 c{bottom.x + lightDirection.x / down * rise * 0.5f, bottom.y + kShadowLift,
+                 bottom.z + lightDirection.z / down * rise * 0.5f};
+    const Color shade{0, 0, 0, kShadowAlpha * std::min(item.renderer->material->color.a, 1.0f)};
+    const SpotVertex a{{c.x - radius, c.y, c.z - radius}, {-1, -1}, shade};
+    const SpotVertex b{{c.x + radius, c.y, c.z - radius}, {1, -1}, shade};
+    const SpotVertex d{{c.x + radius, c.y, c.z + radius}, {1, 1}, shade};
+    const SpotVertex e{{c.x - radius, c.y, c.z + radius}, {-1, 1}, shade};
+    shadows.insert(shadows.end(), {a, b, d, a, d, e});
+}
+
+void SceneRenderer::State::addParticles(const ParticleEffect& effect, Vec3 right, Vec3 up) {
+    for (const auto& p : effect.particles()) {
+        const float t = p.life > 0 ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 1.0f;
+        const Color c = mix(effect.startColor, effect.endColor, t);
+        const Vec3 r = right * p.size, u = up * p.size;
+        const SpotVertex a{p.position - r - u, {-1, -1}, c};
+        const SpotVertex b{p.position + r - u, {1, -1}, c};
+        const SpotVertex d{p.position + r + u, {1, 1}, c};
+        const SpotVertex e{p.position - r + u, {-1, 1}, c};
+        particles.insert(particles.end(), {a, b, d, a, d, e});
+    }
+}
+
+void SceneRenderer::draw(Scene& scene, int width, int height) {
+    if (!state_ || width <= 0 || height <= 0) return;
+    State& s = *state_;
+    if (++s.frame % 300 == 0) s.dropExpired();
+
+    // The camera, the light and the drawables of this frame, in one pass over the components.
+    const Camera* camera = nullptr;
+    const Light* light = nullptr;
+    s.effects.clear();
+    s.opaque.clear();
+    s.transparent.clear();
+    for (Component* c : scene.components()) {
+        if (!c || !c->isActive()) continue;
+        if (auto* r = dynamic_cast<const MeshRenderer*>(c)) {
+            if (!r->visible || !r->mesh || r->mesh->indices.empty() || !r->material) continue;
+            DrawItem item{r, s.upload(r->mesh), s.texture(r->material->texture), r->object().worldMatrix()};
+            if (item.mesh->indexCount == 0) continue;
+            float det = 0;
+            normalMatrix(item.model, det);
+            item.mirrored = det < 0;
+            (r->material->transparent() ? s.transparent : s.opaque).push_back(item);
+        } else if (auto* cam = dynamic_cast<const Camera*>(c)) {
+            if (!camera || cam->depth > camera->depth) camera = cam;
+        } else if (auto* l = dynamic_cast<const Light*>(c)) {
+            if (!light) light = l;
+        } else if (auto* e = dynamic_cast<const ParticleEffect*>(c)) {
+            if (e->isPlaying() && !e->particles().empty()) s.effects.push_back(e);
+        }
+    }
+
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    // Without a camera the scene is seen from above and in front, as the board is in the game.
+    const Mat4 cameraWorld = camera ? camera->object().worldMatrix() : Mat4::trs({0, 8, -10}, {38.66f, 0, 0}, {1, 1, 1});
+    const Camera& cam = camera ? *camera : s.fallbackCamera;
+    const Light& sun = light ? *light : s.fallbackLight;
+    const Mat4 view = cameraWorld.inverse();
+    const Mat4 viewProjection = cam.projection(aspect) * view;
+    const Vec3 eye = cameraWorld.transformPoint({});
+    const Vec3 forward = cameraWorld.transformVector({0, 0, 1}).normalized();
+    const Vec3 lightDirection = sun.direction.normalized();
+
+    for (auto* list : {&s.opaque, &s.transparent})
+        for (auto& item : *list) item.depth = dot(item.model.transformPoint(item.mesh->centre) - eye, forward);
+    // Opaque batches together, each front to back; see-through things strictly back to front.
+    std::sort(s.opaque.begin(), s.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.texture != b.texture) return a.texture < b.texture;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        return a.depth < b.depth;
+    });
+    std::sort(s.transparent.begin(), s.transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    s.drawSky(cam, width, height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glActiveTexture(GL_TEXTURE0);
+
+    s.fillInstances();
+    glUseProgram(s.mesh.id);
+    glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+    glUniform3f(s.mesh.toLight, -lightDirection.x, -lightDirection.y, -lightDirection.z);
+    glUniform3f(s.mesh.lightColor, sun.color.r, sun.color.g, sun.color.b);
+    glUniform1f(s.mesh.ambient, clamp01(sun.ambient));
+    glUniform3f(s.mesh.eye, eye.x, eye.y, eye.z);
+    s.drawItems(s.opaque, 0);
+
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    s.shadows.clear();
+    for (const auto* list : {&s.opaque, &s.transparent})
+        for (const auto& item : *list)
+            if (item.renderer->castsShadow) s.addShadow(item, lightDirection);
+    if (!s.shadows.empty()) {
+        glUseProgram(s.spot.id);
+        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -2);
+        s.drawSpots(s.shadows, 0.05f);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    if (!s.transparent.empty()) {
+        glUseProgram(s.mesh.id);
+        s.drawItems(s.transparent, s.opaque.size());
+    }
+
+    s.particles.clear();
+    const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
+    const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
+    for (const auto* e : s.effects) s.addParticles(*e, right, up);
+    if (!s.particles.empty()) {
+        glDisable(GL_CULL_FACE);
+        glUseProgram(s.spot.id);
+        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+        s.drawSpots(s.particles, 0.35f);
+    }
+
+    // The interface draws next; it starts from plain 2D state.
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(0);
+}
+
+} // namespace quarro
