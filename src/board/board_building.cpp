@@ -6,6 +6,7 @@
 #include "engine/templates.h"
 #include "rules/cube.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,34 @@ namespace quarro {
 
 CellIndex cellIndexOf(Vec3 local) {
     return {roundToEven(-local.z), roundToEven(local.x)};
+}
+
+const LevelCubeEventDO* findCubeEvent(const CubeInfo& cubeInfo, EventType type) {
+    for (const LevelCubeEventDO& event : *cubeInfo.events)
+        if (event.type == eventTypeName(type)) return &event;
+    return nullptr;
+}
+
+float pieceTurnFromRoute(const CubeInfo& cubeInfo) {
+    const LevelCubeEventDO* move = findCubeEvent(cubeInfo, EventType::MOVE_PLAYER);
+    if (!move || move->route.empty()) return 0;
+    std::optional<Direction> first = directionFromName(move->route.front());
+    if (!first) return 0;
+    switch (*first) {
+    case Direction::DOWN:
+        return 0;
+    case Direction::LEFT:
+        return 90;
+    case Direction::UP:
+        return 180;
+    case Direction::RIGHT:
+        return 270;
+    }
+    return 0;
+}
+
+bool turnsWithRoute(std::string_view cubeCode) {
+    return cubeCode == "i" || cubeCode == "s";
 }
 
 void setSizeFromRows(LevelDO& level) {

@@ -30,6 +30,14 @@ constexpr Vec3 cellPosition(int32_t row, int32_t column, float height = 0) {
 // The cell of a board-local position: row from −z, column from x, each rounded half to even.
 CellIndex cellIndexOf(Vec3 local);
 
+// The piece's first event of kind `type`, matched by its exact name; none when it has none.
+const LevelCubeEventDO* findCubeEvent(const CubeInfo& cubeInfo, EventType type);
+// The turn about the vertical axis of an "i" or "s" piece: it faces the first direction of its
+// first "MOVE_PLAYER" route. Without such an event, or when that entry names no direction, 0.
+float pieceTurnFromRoute(const CubeInfo& cubeInfo);
+// Only ice and slide pieces are turned on the board.
+bool turnsWithRoute(std::string_view cubeCode);
+
 // The level's size is taken from its rows, whatever the file said.
 void setSizeFromRows(LevelDO& level);
 

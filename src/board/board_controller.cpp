@@ -9,24 +9,6 @@
 
 namespace quarro {
 
-float pieceTurnFromRoute(const CubeInfo& cubeInfo) {
-    const LevelCubeEventDO* move = BoardController::findCubeEvent(cubeInfo, EventType::MOVE_PLAYER);
-    if (!move || move->route.empty()) return 0;
-    std::optional<Direction> first = directionFromName(move->route.front());
-    if (!first) return 0;
-    switch (*first) {
-    case Direction::DOWN:
-        return 0;
-    case Direction::LEFT:
-        return 90;
-    case Direction::UP:
-        return 180;
-    case Direction::RIGHT:
-        return 270;
-    }
-    return 0;
-}
-
 LevelController BoardController::levelController() const {
     return LevelController(engine().resources(), engine().log());
 }
@@ -107,7 +89,7 @@ void BoardController::createCube(const LevelCubeDO& levelCube, Vec3 position) {
     std::optional<std::string_view> path = prefabs_.pieceTemplatePath(cubeInfo.cubeCode, boardScene_);
     if (!path || !platform) return; // "e" makes no piece
     Vec3 turn{};
-    if (cubeInfo.cubeCode == "i" || cubeInfo.cubeCode == "s") turn.y = pieceTurnFromRoute(cubeInfo);
+    if (turnsWithRoute(cubeInfo.cubeCode)) turn.y = pieceTurnFromRoute(cubeInfo);
     if (cubeInfo.cubeCode == "d") cubeInfo.health = 2;
     makePiece(engine().templates(), *path, *platform, platformCubes, {position.x, 0, position.z}, turn,
               std::move(cubeInfo), engine().log());
@@ -151,9 +133,7 @@ std::optional<CellIndex> BoardController::findCubeIndex(int32_t cubeId) const {
 }
 
 const LevelCubeEventDO* BoardController::findCubeEvent(const CubeInfo& cubeInfo, EventType type) {
-    for (const LevelCubeEventDO& event : *cubeInfo.events)
-        if (event.type == eventTypeName(type)) return &event;
-    return nullptr;
+    return quarro::findCubeEvent(cubeInfo, type);
 }
 
 void BoardController::setIntroHold(bool waiting) {

@@ -128,8 +128,4 @@ class BoardController : public Component {
     PrefabObjects prefabs_;
 };
 
-// The turn about the vertical axis of an "i" or "s" piece: it faces the first direction of its
-// first "MOVE_PLAYER" route. Without such an event, or when that entry names no direction, 0.
-float pieceTurnFromRoute(const CubeInfo& cubeInfo);
-
 } // namespace quarro

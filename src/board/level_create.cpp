@@ -102,17 +102,19 @@ CubeInfo LevelCreate::recognizeCubeType(const LevelCubeDO& levelCube) const {
 void LevelCreate::createCube(const LevelCubeDO& levelCube, Vec3 position) {
     CubeInfo cubeInfo = recognizeCubeType(levelCube);
     std::optional<std::string_view> path;
+    Vec3 turn{};
     if (drawnPlain(cubeInfo.cubeCode)) {
         path = prefabs.getOriginalObject();
         if (cubeInfo.cubeCode == "d") cubeInfo.health = 2;
         if (cubeInfo.cubeCode == previewPlainCode) cubeInfo.cubeCode = "o";
     } else {
         // Ice, slide, mirror, mirror end, move trigger and the repeat pieces have no plain look
-        // in the preview, so they show their own template, unturned.
+        // in the preview, so they show their own template, ice and slide turned as on the board.
         path = prefabs.pieceTemplatePath(cubeInfo.cubeCode);
+        if (turnsWithRoute(cubeInfo.cubeCode)) turn.y = pieceTurnFromRoute(cubeInfo);
     }
     if (!path || !platform) return; // "e" makes no piece
-    makePiece(engine().templates(), *path, *platform, platformCubes, {position.x, 0, position.z}, {},
+    makePiece(engine().templates(), *path, *platform, platformCubes, {position.x, 0, position.z}, turn,
               std::move(cubeInfo), engine().log());
 }
 

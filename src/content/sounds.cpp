@@ -1,12 +1,12 @@
 // The game's sounds and music: each clip is a recipe of synthesised tones, rendered on first use.
 #include "content/sounds.h"
 
+#include "engine/synth.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
-
-#include "engine/synth.h"
 
 namespace quarro {
 
@@ -63,12 +63,15 @@ Tone seeded(Tone t, uint32_t seed) {
 // A sound recipe fills a buffer already sized to the clip's exact length.
 using Recipe = void (*)(Buffer&, int);
 
-void add(Buffer& b, int rate, const Tone& t) { addTone(b, rate, t); }
+void add(Buffer& b, int rate, const Tone& t) {
+    addTone(b, rate, t);
+}
 
 // One-shots -------------------------------------------------------------------------------------------
 
 void buttonClick(Buffer& b, int r) {
-    add(b, r, fm(glide(tone(Wave::Sine, 0, 0.05f, 1400, {0.001f, 0.05f, 0, 0.01f}, 0.8f), 900, 0.03f), 1.5f, 1));
+    add(b, r,
+        fm(glide(tone(Wave::Sine, 0, 0.05f, 1400, {0.001f, 0.05f, 0, 0.01f}, 0.8f), 900, 0.03f), 1.5f, 1));
     add(b, r, filtered(tone(Wave::Noise, 0, 0.012f, 0, {0.0005f, 0.01f, 0, 0.005f}, 0.4f), 4000));
 }
 
@@ -79,7 +82,9 @@ void movement(Buffer& b, int r) {
         uint32_t seed;
     };
     for (const Step& s : {Step{0.02f, 900, 140, 11}, Step{0.35f, 750, 125, 12}}) {
-        add(b, r, seeded(filtered(tone(Wave::Noise, s.at, 0.1f, 0, {0.004f, 0.09f, 0, 0.03f}, 1), s.scuff, 300), s.seed));
+        add(b, r,
+            seeded(filtered(tone(Wave::Noise, s.at, 0.1f, 0, {0.004f, 0.09f, 0, 0.03f}, 1), s.scuff, 300),
+                   s.seed));
         add(b, r, glide(tone(Wave::Sine, s.at, 0.06f, s.thud, {0.002f, 0.06f, 0, 0.02f}, 0.5f), 80));
     }
 }
@@ -91,26 +96,36 @@ void jump(Buffer& b, int r) {
 }
 
 void slide(Buffer& b, int r) {
-    add(b, r, tremolo(seeded(filtered(tone(Wave::Noise, 0, 0.45f, 0, {0.08f, 0.3f, 0.5f, 0.25f}, 1), 900, 3500), 31), 9, 0.25f));
-    add(b, r, vibrato(glide(tone(Wave::Sine, 0.03f, 0.4f, 1800, {0.1f, 0.2f, 0.6f, 0.2f}, 0.08f), 2600), 6, 0.3f));
+    add(b, r,
+        tremolo(
+            seeded(filtered(tone(Wave::Noise, 0, 0.45f, 0, {0.08f, 0.3f, 0.5f, 0.25f}, 1), 900, 3500), 31), 9,
+            0.25f));
+    add(b, r,
+        vibrato(glide(tone(Wave::Sine, 0.03f, 0.4f, 1800, {0.1f, 0.2f, 0.6f, 0.2f}, 0.08f), 2600), 6, 0.3f));
 }
 
 void crack(Buffer& b, int r) {
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0, 0.12f, 0, {0.0005f, 0.12f, 0, 0.05f}, 1), 6000, 1200), 41));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0, 0.12f, 0, {0.0005f, 0.12f, 0, 0.05f}, 1), 6000, 1200), 41));
     add(b, r, glide(tone(Wave::Sine, 0, 0.15f, 160, {0.001f, 0.15f, 0, 0.05f}, 0.7f), 60));
     // Splinters after the break, at seeded moments so that every run sounds the same.
     Noise when(42);
     for (uint32_t i = 0; i < 6; ++i) {
         float at = 0.03f + 0.27f * when.unit();
         float gain = 0.3f + 0.3f * when.unit();
-        add(b, r, seeded(filtered(tone(Wave::Noise, at, 0.015f, 0, {0.0003f, 0.015f, 0, 0.005f}, gain), 3000), 43 + i));
+        add(b, r,
+            seeded(filtered(tone(Wave::Noise, at, 0.015f, 0, {0.0003f, 0.015f, 0, 0.005f}, gain), 3000),
+                   43 + i));
     }
 }
 
 void sink(Buffer& b, int r) {
-    add(b, r, vibrato(glide(tone(Wave::Sine, 0, 0.55f, 420, {0.02f, 0.3f, 0.6f, 0.4f}, 0.6f), 110, 0.9f), 7, 0.6f));
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0, 0.55f, 0, {0.05f, 0.3f, 0.5f, 0.4f}, 0.5f), 400, 150), 51));
-    for (float at : {0.2f, 0.45f}) add(b, r, glide(tone(Wave::Sine, at, 0.04f, 600, {0.003f, 0.04f, 0, 0.02f}, 0.25f), 900));
+    add(b, r,
+        vibrato(glide(tone(Wave::Sine, 0, 0.55f, 420, {0.02f, 0.3f, 0.6f, 0.4f}, 0.6f), 110, 0.9f), 7, 0.6f));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0, 0.55f, 0, {0.05f, 0.3f, 0.5f, 0.4f}, 0.5f), 400, 150), 51));
+    for (float at : {0.2f, 0.45f})
+        add(b, r, glide(tone(Wave::Sine, at, 0.04f, 600, {0.003f, 0.04f, 0, 0.02f}, 0.25f), 900));
 }
 
 void fall(Buffer& b, int r) {
@@ -121,15 +136,22 @@ void fall(Buffer& b, int r) {
 void boardLoss(Buffer& b, int r) {
     // The game starts this clip 1 s in; the first second is a swell that dies away just before the
     // falling phrase, so that starting there is clean as well as starting at the top.
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0, 0.45f, 0, {0.3f, 0.2f, 0.6f, 0.45f}, 0.5f), 200, 500), 71));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0, 0.45f, 0, {0.3f, 0.2f, 0.6f, 0.45f}, 0.5f), 200, 500), 71));
     add(b, r, tone(Wave::Sine, 0, 0.45f, 55, {0.3f, 0.2f, 0.6f, 0.45f}, 0.4f));
     const float phrase[] = {67, 66, 65};
     for (int i = 0; i < 3; ++i) {
         float at = 1.02f + 0.32f * static_cast<float>(i);
-        add(b, r, filtered(tone(Wave::SoftSquare, at, 0.24f, midiToHz(phrase[i]), {0.02f, 0.1f, 0.7f, 0.06f}, 0.5f), 1400));
+        add(b, r,
+            filtered(tone(Wave::SoftSquare, at, 0.24f, midiToHz(phrase[i]), {0.02f, 0.1f, 0.7f, 0.06f}, 0.5f),
+                     1400));
     }
-    add(b, r, vibrato(filtered(tone(Wave::SoftSquare, 1.98f, 0.45f, midiToHz(64), {0.02f, 0.2f, 0.7f, 0.35f}, 0.5f), 1400, 700), 5, 0.25f));
-    add(b, r, seeded(filtered(tone(Wave::Noise, 1.0f, 1.2f, 0, {0.4f, 0.3f, 0.5f, 0.5f}, 0.35f), 300, 150), 72));
+    add(b, r,
+        vibrato(filtered(tone(Wave::SoftSquare, 1.98f, 0.45f, midiToHz(64), {0.02f, 0.2f, 0.7f, 0.35f}, 0.5f),
+                         1400, 700),
+                5, 0.25f));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 1.0f, 1.2f, 0, {0.4f, 0.3f, 0.5f, 0.5f}, 0.35f), 300, 150), 72));
     add(b, r, tone(Wave::Sine, 1.98f, 0.45f, midiToHz(40), {0.05f, 0.3f, 0.6f, 0.35f}, 0.3f));
 }
 
@@ -139,8 +161,10 @@ Tone bell(float start, float held, float note, float gain) {
 
 void levelWon(Buffer& b, int r) {
     const float rise[] = {72, 76, 79, 84};
-    for (int i = 0; i < 4; ++i) add(b, r, bell(0.1f * static_cast<float>(i), 0.6f, rise[i], 0.6f));
-    for (float n : {84.0f, 88.0f, 91.0f}) add(b, r, bell(0.45f, 0.95f, n, 0.35f));
+    for (int i = 0; i < 4; ++i)
+        add(b, r, bell(0.1f * static_cast<float>(i), 0.6f, rise[i], 0.6f));
+    for (float n : {84.0f, 88.0f, 91.0f})
+        add(b, r, bell(0.45f, 0.95f, n, 0.35f));
     Noise sparkle(81);
     for (int i = 0; i < 10; ++i) {
         float at = 0.5f + 0.9f * sparkle.unit();
@@ -156,8 +180,11 @@ void hint(Buffer& b, int r) {
 }
 
 void coin(Buffer& b, int r) {
-    add(b, r, filtered(tone(Wave::SoftSquare, 0, 0.07f, midiToHz(83), {0.002f, 0.05f, 0.8f, 0.02f}, 0.5f), 5000));
-    add(b, r, filtered(tone(Wave::SoftSquare, 0.075f, 0.25f, midiToHz(88), {0.002f, 0.35f, 0.3f, 0.2f}, 0.5f), 5000));
+    add(b, r,
+        filtered(tone(Wave::SoftSquare, 0, 0.07f, midiToHz(83), {0.002f, 0.05f, 0.8f, 0.02f}, 0.5f), 5000));
+    add(b, r,
+        filtered(tone(Wave::SoftSquare, 0.075f, 0.25f, midiToHz(88), {0.002f, 0.35f, 0.3f, 0.2f}, 0.5f),
+                 5000));
 }
 
 void breath(Buffer& b, int r) {
@@ -165,9 +192,11 @@ void breath(Buffer& b, int r) {
 }
 
 void lock(Buffer& b, int r) {
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0, 0.012f, 0, {0.0003f, 0.01f, 0, 0.005f}, 0.8f), 5000), 101));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0, 0.012f, 0, {0.0003f, 0.01f, 0, 0.005f}, 0.8f), 5000), 101));
     add(b, r, tone(Wave::SoftSquare, 0, 0.04f, 1100, {0.001f, 0.04f, 0, 0.01f}, 0.4f));
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0.07f, 0.012f, 0, {0.0003f, 0.01f, 0, 0.005f}, 0.8f), 3000), 102));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0.07f, 0.012f, 0, {0.0003f, 0.01f, 0, 0.005f}, 0.8f), 3000), 102));
     add(b, r, tone(Wave::Triangle, 0.07f, 0.08f, 700, {0.001f, 0.08f, 0, 0.02f}, 0.5f));
 }
 
@@ -175,9 +204,14 @@ void transport(Buffer& b, int r) {
     const float chord[] = {84, 88, 91, 95, 98};
     for (int i = 0; i < 5; ++i) {
         float f = midiToHz(chord[i]);
-        add(b, r, tremolo(glide(tone(Wave::Sine, 0.05f * static_cast<float>(i), 0.45f, f, {0.2f, 0.3f, 0.6f, 0.4f}, 0.3f), f * 1.5f), 12, 0.6f));
+        add(b, r,
+            tremolo(glide(tone(Wave::Sine, 0.05f * static_cast<float>(i), 0.45f, f, {0.2f, 0.3f, 0.6f, 0.4f},
+                               0.3f),
+                          f * 1.5f),
+                    12, 0.6f));
     }
-    add(b, r, seeded(filtered(tone(Wave::Noise, 0, 0.6f, 0, {0.2f, 0.3f, 0.6f, 0.4f}, 0.15f), 2000, 8000), 111));
+    add(b, r,
+        seeded(filtered(tone(Wave::Noise, 0, 0.6f, 0, {0.2f, 0.3f, 0.6f, 0.4f}, 0.15f), 2000, 8000), 111));
 }
 
 void recordBeep(Buffer& b, int r) {
@@ -186,7 +220,11 @@ void recordBeep(Buffer& b, int r) {
 }
 
 void replay(Buffer& b, int r) {
-    add(b, r, vibrato(filtered(glide(tone(Wave::SoftSquare, 0, 0.45f, 330, {0.01f, 0.2f, 0.5f, 0.25f}, 0.5f), 990, 0.35f), 2500), 9, 0.3f));
+    add(b, r,
+        vibrato(filtered(glide(tone(Wave::SoftSquare, 0, 0.45f, 330, {0.01f, 0.2f, 0.5f, 0.25f}, 0.5f), 990,
+                               0.35f),
+                         2500),
+                9, 0.3f));
     add(b, r, glide(tone(Wave::Triangle, 0, 0.45f, 495, {0.01f, 0.2f, 0.5f, 0.25f}, 0.25f), 1485, 0.35f));
 }
 
@@ -196,7 +234,10 @@ void pieceArrive(Buffer& b, int r) {
 }
 
 void mirror(Buffer& b, int r) {
-    add(b, r, tremolo(vibrato(glide(tone(Wave::Triangle, 0, 0.3f, 600, {0.02f, 0.2f, 0.6f, 0.25f}, 0.6f), 400), 6, 2), 8, 0.3f));
+    add(b, r,
+        tremolo(
+            vibrato(glide(tone(Wave::Triangle, 0, 0.3f, 600, {0.02f, 0.2f, 0.6f, 0.25f}, 0.6f), 400), 6, 2),
+            8, 0.3f));
 }
 
 // Ambience loops: every chirp wraps around the loop's end, so the loop repeats without a seam.
@@ -208,7 +249,8 @@ void birds(Buffer& b, int r) {
         float pitch = 2800 + 1400 * n.unit();
         int chirps = 2 + static_cast<int>(3 * n.unit());
         for (int c = 0; c < chirps; ++c) {
-            Tone t = vibrato(glide(tone(Wave::Sine, at + 0.09f * static_cast<float>(c), 0.05f, pitch, {0.005f, 0.04f, 0.5f, 0.02f}, 0.35f),
+            Tone t = vibrato(glide(tone(Wave::Sine, at + 0.09f * static_cast<float>(c), 0.05f, pitch,
+                                        {0.005f, 0.04f, 0.5f, 0.02f}, 0.35f),
                                    pitch * 1.3f),
                              30, 0.5f);
             addTone(b, r, t, true);
@@ -219,7 +261,8 @@ void birds(Buffer& b, int r) {
 void owl(Buffer& b, int r) {
     const float calls[][2] = {{0.3f, 0.3f}, {0.9f, 0.2f}, {1.2f, 0.2f}, {1.5f, 0.45f}};
     for (auto& c : calls) {
-        Tone t = filtered(glide(tone(Wave::Triangle, c[0], c[1], 390, {0.06f, 0.1f, 0.8f, 0.15f}, 0.5f), 340), 900);
+        Tone t = filtered(glide(tone(Wave::Triangle, c[0], c[1], 390, {0.06f, 0.1f, 0.8f, 0.15f}, 0.5f), 340),
+                          900);
         addTone(b, r, t, true);
     }
 }
@@ -236,7 +279,7 @@ struct Track {
     Scale scale;
     std::vector<int> chords; // scale degree of each chord's root, `barsPerChord` bars each, repeated
     int barsPerChord;
-    double arpStep; // beats between arpeggio notes; 0: no arpeggio
+    double arpStep;              // beats between arpeggio notes; 0: no arpeggio
     std::vector<int> arpPattern; // indices into root, third, fifth, octave
     bool drums;
     Tone lead;
@@ -262,8 +305,10 @@ int nearestChordTone(int degree, int root) {
 
 // A note brought into [low, low + 12) by octaves: close voicings that move smoothly from chord to chord.
 int intoRange(int note, int low) {
-    while (note < low) note += 12;
-    while (note >= low + 12) note -= 12;
+    while (note < low)
+        note += 12;
+    while (note >= low + 12)
+        note -= 12;
     return note;
 }
 
@@ -298,14 +343,16 @@ void addHarmony(Song& song, const Track& t, int bar, int root) {
     song.notes.push_back({at + barBeats * 0.5, barBeats * 0.4, static_cast<float>(bass), Bass, 0.7f});
     if (t.arpStep > 0) {
         int tones[4];
-        for (int k = 0; k < 3; ++k) tones[k] = intoRange(scaleNote(t.tonic, t.scale, root + 2 * k), t.tonic + 5);
+        for (int k = 0; k < 3; ++k)
+            tones[k] = intoRange(scaleNote(t.tonic, t.scale, root + 2 * k), t.tonic + 5);
         std::sort(tones, tones + 3);
         tones[3] = tones[0] + 12;
         int steps = static_cast<int>(barBeats / t.arpStep + 0.5);
         for (int s = 0; s < steps; ++s) {
             int index = t.arpPattern[static_cast<size_t>(s) % t.arpPattern.size()];
             float velocity = s == 0 ? 1.0f : 0.7f;
-            song.notes.push_back({at + s * t.arpStep, t.arpStep * 0.8, static_cast<float>(tones[index]), Arp, velocity});
+            song.notes.push_back(
+                {at + s * t.arpStep, t.arpStep * 0.8, static_cast<float>(tones[index]), Arp, velocity});
         }
     }
     if (t.drums) {
@@ -345,7 +392,9 @@ void addMelody(Song& song, const Track& t) {
         for (int bar = fromBar; bar < toBar; ++bar) {
             int root = chordDegree(t, bar);
             bool last = bar == toBar - 1;
-            const auto& rhythm = last ? ending : patterns[static_cast<size_t>(pick.unit() * static_cast<float>(patterns.size()))];
+            const auto& rhythm =
+                last ? ending
+                     : patterns[static_cast<size_t>(pick.unit() * static_cast<float>(patterns.size()))];
             for (auto [beat, length] : rhythm) {
                 if (beat == 0) {
                     degree = nearestChordTone(degree, root);
@@ -358,16 +407,20 @@ void addMelody(Song& song, const Track& t) {
                 }
                 double start = (offsetBars + bar) * t.beatsPerBar + beat;
                 float velocity = beat == 0 ? 1.0f : 0.8f;
-                song.notes.push_back({start, length * 0.9, static_cast<float>(scaleNote(t.tonic + 12, t.scale, degree)), Lead, velocity});
+                song.notes.push_back({start, length * 0.9,
+                                      static_cast<float>(scaleNote(t.tonic + 12, t.scale, degree)), Lead,
+                                      velocity});
             }
         }
         return degree;
     };
     int passes = t.bars / cycleBars;
-    // The tune enters on the second pass and then keeps coming back, so each loop opens with the chords alone.
+    // The tune enters on the second pass and then keeps coming back, so each loop opens with the chords
+    // alone.
     for (int pass = 1; pass < passes; ++pass) {
         int degree = phrase(t.seed, 0, cycleBars / 2, pass * cycleBars, 4);
-        phrase(t.seed + static_cast<uint32_t>(pass % 2 ? 1 : 2), cycleBars / 2, cycleBars, pass * cycleBars, degree);
+        phrase(t.seed + static_cast<uint32_t>(pass % 2 ? 1 : 2), cycleBars / 2, cycleBars, pass * cycleBars,
+               degree);
     }
 }
 
@@ -376,26 +429,84 @@ Song compose(const Track& t) {
     song.bpm = t.bpm;
     song.lengthBeats = t.bars * t.beatsPerBar;
     song.instruments = instrumentsOf(t);
-    for (int bar = 0; bar < t.bars; ++bar) addHarmony(song, t, bar, chordDegree(t, bar));
+    for (int bar = 0; bar < t.bars; ++bar)
+        addHarmony(song, t, bar, chordDegree(t, bar));
     addMelody(song, t);
     return song;
 }
 
-Tone bellVoice() { return fm(tone(Wave::Sine, 0, 0, 0, {0.004f, 1.2f, 0, 0.6f}, 0.22f), 2, 1.8f); }
-Tone pluckVoice() { return fm(tone(Wave::Sine, 0, 0, 0, {0.003f, 0.35f, 0, 0.1f}, 0.16f), 2, 2); }
-Tone flute() { return vibrato(filtered(tone(Wave::Triangle, 0, 0, 0, {0.04f, 0.3f, 0.7f, 0.3f}, 0.22f), 2500), 5, 0.15f); }
-Tone reed() { return vibrato(filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.03f, 0.3f, 0.6f, 0.3f}, 0.16f), 1800), 5.5f, 0.12f); }
+Tone bellVoice() {
+    return fm(tone(Wave::Sine, 0, 0, 0, {0.004f, 1.2f, 0, 0.6f}, 0.22f), 2, 1.8f);
+}
+Tone pluckVoice() {
+    return fm(tone(Wave::Sine, 0, 0, 0, {0.003f, 0.35f, 0, 0.1f}, 0.16f), 2, 2);
+}
+Tone flute() {
+    return vibrato(filtered(tone(Wave::Triangle, 0, 0, 0, {0.04f, 0.3f, 0.7f, 0.3f}, 0.22f), 2500), 5, 0.15f);
+}
+Tone reed() {
+    return vibrato(filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.03f, 0.3f, 0.6f, 0.3f}, 0.16f), 1800), 5.5f,
+                   0.12f);
+}
 
 std::vector<Track> tracks() {
     std::vector<Track> out;
     // Level selection: F major, slow, bells over warm chords, no drums.
-    out.push_back({72, 4, 16, 65, majorScale, {0, 3, 5, 4}, 2, 1.0, {0, 1, 2, 1}, false, bellVoice(), pluckVoice(), 1001});
+    out.push_back({72,
+                   4,
+                   16,
+                   65,
+                   majorScale,
+                   {0, 3, 5, 4},
+                   2,
+                   1.0,
+                   {0, 1, 2, 1},
+                   false,
+                   bellVoice(),
+                   pluckVoice(),
+                   1001});
     // First game track: C major, I–V–vi–IV, a flute-like lead.
-    out.push_back({96, 4, 16, 60, majorScale, {0, 4, 5, 3}, 2, 0.5, {0, 1, 2, 3, 2, 1, 2, 1}, true, flute(), pluckVoice(), 2002});
+    out.push_back({96,
+                   4,
+                   16,
+                   60,
+                   majorScale,
+                   {0, 4, 5, 3},
+                   2,
+                   0.5,
+                   {0, 1, 2, 3, 2, 1, 2, 1},
+                   true,
+                   flute(),
+                   pluckVoice(),
+                   2002});
     // Second: A minor, i–VI–III–VII, reedy and a little slower.
-    out.push_back({84, 4, 16, 57, minorScale, {0, 5, 2, 6}, 2, 0.5, {0, 2, 1, 3, 1, 2}, true, reed(), pluckVoice(), 3003});
+    out.push_back({84,
+                   4,
+                   16,
+                   57,
+                   minorScale,
+                   {0, 5, 2, 6},
+                   2,
+                   0.5,
+                   {0, 2, 1, 3, 1, 2},
+                   true,
+                   reed(),
+                   pluckVoice(),
+                   3003});
     // Third: D major in three, I–IV–ii–V, bells for the tune.
-    out.push_back({112, 3, 24, 62, majorScale, {0, 3, 1, 4}, 2, 0.5, {0, 1, 2, 3, 2, 1}, true, bellVoice(), pluckVoice(), 4004});
+    out.push_back({112,
+                   3,
+                   24,
+                   62,
+                   majorScale,
+                   {0, 3, 1, 4},
+                   2,
+                   0.5,
+                   {0, 1, 2, 3, 2, 1},
+                   true,
+                   bellVoice(),
+                   pluckVoice(),
+                   4004});
     return out;
 }
 
@@ -403,7 +514,8 @@ std::vector<Track> tracks() {
 
 using Maker = std::function<AudioClipHandle(int sampleRate)>;
 
-AudioClipHandle clipOf(std::string_view name, float length, Recipe recipe, float peak, bool seamless, int sampleRate) {
+AudioClipHandle clipOf(std::string_view name, float length, Recipe recipe, float peak, bool seamless,
+                       int sampleRate) {
     return std::make_shared<AudioClip>(
         std::string(name), length,
         [length, recipe, peak, seamless](int rate) {
@@ -433,10 +545,14 @@ struct Library {
         entries.emplace(std::string(name), Entry{looping, std::move(make), std::move(shared)});
     }
     void oneShot(std::string_view name, float length, Recipe recipe, float peak) {
-        add(name, false, [name, length, recipe, peak](int rate) { return clipOf(name, length, recipe, peak, false, rate); });
+        add(name, false, [name, length, recipe, peak](int rate) {
+            return clipOf(name, length, recipe, peak, false, rate);
+        });
     }
     void ambience(std::string_view name, float length, Recipe recipe, float peak) {
-        add(name, true, [name, length, recipe, peak](int rate) { return clipOf(name, length, recipe, peak, true, rate); });
+        add(name, true, [name, length, recipe, peak](int rate) {
+            return clipOf(name, length, recipe, peak, true, rate);
+        });
     }
     void music(std::string_view name, const Song& song) {
         add(name, true, [name, song](int rate) {
@@ -492,7 +608,9 @@ const Library& library() {
 
 } // namespace
 
-const std::vector<std::string_view>& soundNames() { return library().names; }
+const std::vector<std::string_view>& soundNames() {
+    return library().names;
+}
 
 AudioClipHandle sound(std::string_view name) {
     const auto* e = library().find(name);

@@ -1,10 +1,10 @@
 // The game's sounds and music by name, all made in code when the mixer first needs their samples.
 #pragma once
 
+#include "engine/audio.h"
+
 #include <string_view>
 #include <vector>
-
-#include "engine/audio.h"
 
 namespace quarro {
 
@@ -17,7 +17,8 @@ inline constexpr std::string_view slide = "slide";             // a character gl
 inline constexpr std::string_view crack = "crack";             // a piece cracks and breaks
 inline constexpr std::string_view sink = "sink";               // a piece sinks away
 inline constexpr std::string_view fall = "fall";               // a character falls off the board
-inline constexpr std::string_view boardLoss = "boardLoss";     // the pieces take the characters; played from 1 s in
+inline constexpr std::string_view boardLoss =
+    "boardLoss"; // the pieces take the characters; played from 1 s in
 inline constexpr std::string_view levelWon = "levelWon";
 inline constexpr std::string_view hint = "hint";
 inline constexpr std::string_view coin = "coin";

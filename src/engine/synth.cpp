@@ -33,7 +33,8 @@ const Tables& tables() {
             double x = 2.0 * pi * i / tableSize;
             made.sine[i] = static_cast<float>(std::sin(x));
             // 4/π scaling would put the peak near 1.1 with three harmonics; 0.9 keeps it under 1.
-            made.softSquare[i] = static_cast<float>(0.9 * (std::sin(x) + std::sin(3 * x) / 3 + std::sin(5 * x) / 5));
+            made.softSquare[i] =
+                static_cast<float>(0.9 * (std::sin(x) + std::sin(3 * x) / 3 + std::sin(5 * x) / 5));
         }
         return made;
     }();
@@ -102,9 +103,13 @@ float Noise::unit() {
     return static_cast<float>(state_ >> 8) * (1.0f / 16777216.0f);
 }
 
-float Noise::next() { return unit() * 2.0f - 1.0f; }
+float Noise::next() {
+    return unit() * 2.0f - 1.0f;
+}
 
-float oscillator(Wave wave, double phase) { return waveAt(wave, tables(), toPhase(phase)); }
+float oscillator(Wave wave, double phase) {
+    return waveAt(wave, tables(), toPhase(phase));
+}
 
 float Envelope::level(float t, float held) const {
     if (t < 0) return 0;
@@ -221,7 +226,8 @@ void addTone(Buffer& out, int sampleRate, const Tone& tone, bool wrap) {
 
     const bool sweeping = tone.endFrequency > 0 && tone.frequency > 0;
     const double sweepSeconds = tone.sweepTime > 0 ? tone.sweepTime : tone.duration();
-    const double sweepOctaves = sweeping ? std::log2(static_cast<double>(tone.endFrequency) / tone.frequency) : 0.0;
+    const double sweepOctaves =
+        sweeping ? std::log2(static_cast<double>(tone.endFrequency) / tone.frequency) : 0.0;
     const double vibratoRatio = std::pow(2.0, tone.vibratoDepth / 12.0) - 1.0;
     const bool filtered = tone.cutoff > 0;
     const double cutoffOctaves =
@@ -242,7 +248,8 @@ void addTone(Buffer& out, int sampleRate, const Tone& tone, bool wrap) {
     for (size_t k0 = 0; k0 < total; k0 += controlBlock) {
         const size_t n = std::min(controlBlock, total - k0);
         const double t = static_cast<double>(k0) / rate;
-        const float envEnd = tone.envelope.level(static_cast<float>(static_cast<double>(k0 + n) / rate), tone.held);
+        const float envEnd =
+            tone.envelope.level(static_cast<float>(static_cast<double>(k0 + n) / rate), tone.held);
         block.envStep = (envEnd - voice.env) / static_cast<float>(n);
 
         // Only what moves is recomputed: most notes keep their pitch, filter and gain throughout.
@@ -255,10 +262,13 @@ void addTone(Buffer& out, int sampleRate, const Tone& tone, bool wrap) {
         }
         if (filtered && (k0 == 0 || cutoffOctaves != 0)) {
             double progress = static_cast<double>(k0) / static_cast<double>(total);
-            voice.filter.setCutoff(static_cast<float>(tone.cutoff * std::exp2(cutoffOctaves * progress)), sampleRate);
+            voice.filter.setCutoff(static_cast<float>(tone.cutoff * std::exp2(cutoffOctaves * progress)),
+                                   sampleRate);
         }
         if (tone.tremoloRate > 0)
-            block.gain = tone.gain * (1 - tone.tremoloDepth * 0.5f * static_cast<float>(1 - std::sin(2 * pi * tone.tremoloRate * t)));
+            block.gain =
+                tone.gain * (1 - tone.tremoloDepth * 0.5f *
+                                     static_cast<float>(1 - std::sin(2 * pi * tone.tremoloRate * t)));
 
         // The block in stretches that do not cross the end of the buffer (or its start, before it).
         size_t done = 0;
@@ -287,11 +297,13 @@ void addTone(Buffer& out, int sampleRate, const Tone& tone, bool wrap) {
 void lowPass(Buffer& buffer, int sampleRate, float cutoffHz) {
     LowPass filter;
     filter.setCutoff(cutoffHz, sampleRate);
-    for (float& x : buffer) x = filter.process(x);
+    for (float& x : buffer)
+        x = filter.process(x);
 }
 
 void mix(Buffer& out, const Buffer& in, float gain, size_t offset) {
-    for (size_t i = 0; i < in.size() && offset + i < out.size(); ++i) out[offset + i] += in[i] * gain;
+    for (size_t i = 0; i < in.size() && offset + i < out.size(); ++i)
+        out[offset + i] += in[i] * gain;
 }
 
 void fadeEdges(Buffer& buffer, int sampleRate, float seconds) {
@@ -305,10 +317,12 @@ void fadeEdges(Buffer& buffer, int sampleRate, float seconds) {
 
 void normalise(Buffer& buffer, float peak) {
     float loudest = 0;
-    for (float x : buffer) loudest = std::max(loudest, std::abs(x));
+    for (float x : buffer)
+        loudest = std::max(loudest, std::abs(x));
     if (loudest <= 0) return;
     float scale = peak / loudest;
-    for (float& x : buffer) x *= scale;
+    for (float& x : buffer)
+        x *= scale;
 }
 
 std::vector<int16_t> toPcm(const Buffer& buffer) {
@@ -320,7 +334,9 @@ std::vector<int16_t> toPcm(const Buffer& buffer) {
     return out;
 }
 
-float midiToHz(float note) { return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0)); }
+float midiToHz(float note) {
+    return static_cast<float>(440.0 * std::pow(2.0, (note - 69.0) / 12.0));
+}
 
 int scaleNote(int tonic, const Scale& scale, int degree) {
     int octave = degree >= 0 ? degree / 7 : -((6 - degree) / 7);

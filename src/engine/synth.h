@@ -58,7 +58,7 @@ struct Envelope {
 // One sounding note: its wave, timing, pitch movement and colour.
 struct Tone {
     Wave wave = Wave::Sine;
-    float start = 0;  // seconds into the buffer
+    float start = 0;   // seconds into the buffer
     float held = 0.1f; // seconds before the release begins
     Envelope envelope;
     float gain = 0.5f;

@@ -1,9 +1,11 @@
 // The sound of the game: SDL2_mixer channels that follow the engine's sound sources.
 #include "platform/audio_mixer.h"
 
+#include "engine/audio.h"
+#include "engine/engine.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,9 +13,6 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include "engine/audio.h"
-#include "engine/engine.h"
 
 namespace quarro {
 
@@ -79,7 +78,8 @@ std::vector<Uint8> AudioMixer::State::convert(const AudioClip& clip, Log& log) c
     const std::vector<int16_t>& samples = clip.samples();
     if (samples.empty()) return {};
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate(), format, static_cast<Uint8>(channels), rate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate(), format, static_cast<Uint8>(channels),
+                          rate) < 0) {
         log.write("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());
         return {};
     }
@@ -173,12 +173,14 @@ void AudioMixer::State::start(Voice& v, AudioSource& source, float frameTime, Lo
         } else {
             v.part.assign(c->bytes.begin() + static_cast<std::ptrdiff_t>(at), c->bytes.end());
             if (format == AUDIO_S16SYS) {
-                size_t fade = std::min(v.part.size() / frameBytes, static_cast<size_t>(offsetFadeSeconds * static_cast<float>(rate)));
+                size_t fade = std::min(v.part.size() / frameBytes,
+                                       static_cast<size_t>(offsetFadeSeconds * static_cast<float>(rate)));
                 auto* s = reinterpret_cast<int16_t*>(v.part.data());
                 for (size_t f = 0; f < fade; ++f)
                     for (int ch = 0; ch < channels; ++ch) {
                         int16_t& x = s[f * static_cast<size_t>(channels) + static_cast<size_t>(ch)];
-                        x = static_cast<int16_t>(static_cast<float>(x) * static_cast<float>(f) / static_cast<float>(fade));
+                        x = static_cast<int16_t>(static_cast<float>(x) * static_cast<float>(f) /
+                                                 static_cast<float>(fade));
                     }
             }
         }
@@ -254,9 +256,11 @@ bool AudioMixer::open(std::string& error) {
 void AudioMixer::follow(Engine& engine) {
     State& s = *state_;
     if (!s.open) return;
-    for (auto& v : s.voices) v->seen = false;
+    for (auto& v : s.voices)
+        v->seen = false;
     auto visit = [&](const Scene& scene) {
-        for (AudioSource* source : scene.findComponents<AudioSource>()) s.sync(*source, engine.time().deltaTime, engine.log());
+        for (AudioSource* source : scene.findComponents<AudioSource>())
+            s.sync(*source, engine.time().deltaTime, engine.log());
     };
     if (Scene* active = engine.activeScene()) visit(*active);
     visit(engine.persistentScene());
@@ -280,7 +284,9 @@ void AudioMixer::close() {
     s.open = false;
 }
 
-bool AudioMixer::isOpen() const { return state_->open; }
+bool AudioMixer::isOpen() const {
+    return state_->open;
+}
 
 int AudioMixer::channelOf(const AudioSource& source) const {
     for (auto& v : state_->voices)

@@ -90,7 +90,7 @@ void main() {
 }
 )";
 
-constexpr float kShadowAlpha = 0.42f;
+constexpr float kShadowAlpha = 0.5f;
 constexpr float kShadowLift = 0.004f; // above the ground it lies on, against depth fighting
 
 struct GpuMesh {
@@ -566,7 +566,7 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
         glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, viewProjection.m.data());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -2);
-        s.drawSpots(s.shadows, 0.05f);
+        s.drawSpots(s.shadows, 0.4f);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 

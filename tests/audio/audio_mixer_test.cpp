@@ -1,29 +1,34 @@
 // Tests of the mixer against SDL's dummy audio driver: channels start, stop, wait, mute and fall
 // silent exactly as the engine's sound sources say.
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/synth.h"
 #include "platform/audio_mixer.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <gtest/gtest.h>
-
-#include <cmath>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-
-#include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/synth.h"
+#include <gtest/gtest.h>
 
 namespace quarro {
 namespace {
 
 constexpr float frame = 1.0f / 60;
 
+// Channels that ended, by halt or by running out: a restart shows up here as an end.
+std::atomic<int> channelEnds{0};
+void countEnd(int) {
+    ++channelEnds;
+}
+
 // A three-second tone whose samples all differ, so that a chunk's bytes show where in the clip it begins.
 AudioClipHandle rampClip() {
     return std::make_shared<AudioClip>("ramp", 3.0f, [](int rate) {
         std::vector<int16_t> s(synth::sampleCount(3.0f, rate));
-        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(static_cast<int>(i % 60000) - 30000);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = static_cast<int16_t>(static_cast<int>(i % 60000) - 30000);
         return s;
     });
 }
@@ -35,9 +40,15 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
         if (!mixer.open(error)) GTEST_SKIP() << "the dummy audio driver cannot open: " << error;
+        channelEnds = 0;
+        Mix_ChannelFinished(countEnd);
         engine.scenes().add("t", [](Scene&) {});
         engine.scenes().add("u", [](Scene&) {});
         engine.scenes().loadNow("t");
+    }
+
+    void TearDown() override {
+        if (mixer.isOpen()) Mix_ChannelFinished(nullptr);
     }
 
     AudioSource& addSource(Scene& scene, const char* name) {
@@ -77,13 +88,16 @@ TEST_F(AudioMixerTest, PlayStartsAChannelAndStopHaltsIt) {
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->alen, 3u * 44100u * 4u); // the whole clip, 16-bit stereo
 
-    frameAndFollow();
-    EXPECT_EQ(mixer.channelOf(src), c); // following again does not restart it
+    for (int i = 0; i < 5; ++i)
+        frameAndFollow();
+    EXPECT_EQ(mixer.channelOf(src), c);
+    EXPECT_EQ(channelEnds, 0); // following again does not restart it
 
     src.stop();
     frameAndFollow();
     EXPECT_FALSE(Mix_Playing(c));
     EXPECT_EQ(mixer.channelOf(src), -1);
+    EXPECT_EQ(channelEnds, 1);
 }
 
 TEST_F(AudioMixerTest, EachSourceHasItsOwnChannel) {
@@ -103,7 +117,8 @@ TEST_F(AudioMixerTest, VolumeAndMuteSetTheChannelVolume) {
         bool mute;
         int expected;
     };
-    const Case cases[] = {{1, false, 128}, {0.5f, false, 64}, {1, true, 0}, {0.5f, true, 0}, {2, false, 128}, {-1, false, 0}};
+    const Case cases[] = {{1, false, 128}, {0.5f, false, 64}, {1, true, 0},
+                          {0.5f, true, 0}, {2, false, 128},   {-1, false, 0}};
     auto& src = addSource(*engine.activeScene(), "s");
     src.loop = true;
     src.play();
@@ -136,7 +151,8 @@ TEST_F(AudioMixerTest, ADelayedPlayStartsOnceItsDelayIsOver) {
         frameAndFollow();
         ASSERT_EQ(mixer.channelOf(src), -1) << "frame " << i;
     }
-    for (int i = 0; i < 10 && mixer.channelOf(src) < 0; ++i) frameAndFollow();
+    for (int i = 0; i < 10 && mixer.channelOf(src) < 0; ++i)
+        frameAndFollow();
     ASSERT_GE(mixer.channelOf(src), 0);
     EXPECT_EQ(chunkOf(src)->alen, 3u * 44100u * 4u); // from the top
 }
@@ -145,8 +161,14 @@ TEST_F(AudioMixerTest, ANewPlayWhilePlayingRestartsAndADelayedOneSilencesTheOld)
     auto& src = addSource(*engine.activeScene(), "s");
     src.play();
     frameAndFollow();
+    ASSERT_GE(mixer.channelOf(src), 0);
+    src.play();
+    frameAndFollow();
+    EXPECT_EQ(channelEnds, 1);
     int first = mixer.channelOf(src);
     ASSERT_GE(first, 0);
+    EXPECT_TRUE(Mix_Playing(first));
+
     src.playDelayed(1);
     frameAndFollow();
     EXPECT_FALSE(Mix_Playing(first));

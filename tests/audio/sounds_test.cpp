@@ -1,36 +1,50 @@
 // Tests of the game's named clips: every one exists, is exactly as long as it says, is loud but never
 // clipped, one-shots fade out inside their length and loops join their start without a click.
 #include "content/sounds.h"
-
-#include <gtest/gtest.h>
+#include "engine/synth.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
-
-#include "engine/synth.h"
 
 namespace quarro {
 namespace {
 
 int peakOf(const std::vector<int16_t>& s, size_t from = 0, size_t to = SIZE_MAX) {
     int peak = 0;
-    for (size_t i = from; i < std::min(to, s.size()); ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    for (size_t i = from; i < std::min(to, s.size()); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(s[i])));
     return peak;
 }
 
-const std::string_view musicTracks[] = {soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2,
-                                         soundName::musicGame3};
+const std::string_view musicTracks[] = {soundName::musicLevelSelection, soundName::musicGame1,
+                                        soundName::musicGame2, soundName::musicGame3};
 
 TEST(Sounds, EveryNameHasAClipOfExactlyItsLengthLoudButNeverClipped) {
-    const std::string_view required[] = {
-        soundName::buttonClick, soundName::movement, soundName::jump,      soundName::slide,      soundName::crack,
-        soundName::sink,        soundName::fall,     soundName::boardLoss, soundName::levelWon,   soundName::hint,
-        soundName::coin,        soundName::breath,   soundName::lock,      soundName::transport,  soundName::recordBeep,
-        soundName::replay,      soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2,
-        soundName::musicGame3};
+    const std::string_view required[] = {soundName::buttonClick,
+                                         soundName::movement,
+                                         soundName::jump,
+                                         soundName::slide,
+                                         soundName::crack,
+                                         soundName::sink,
+                                         soundName::fall,
+                                         soundName::boardLoss,
+                                         soundName::levelWon,
+                                         soundName::hint,
+                                         soundName::coin,
+                                         soundName::breath,
+                                         soundName::lock,
+                                         soundName::transport,
+                                         soundName::recordBeep,
+                                         soundName::replay,
+                                         soundName::musicLevelSelection,
+                                         soundName::musicGame1,
+                                         soundName::musicGame2,
+                                         soundName::musicGame3};
     const auto& names = soundNames();
-    for (auto name : required) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (auto name : required)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 
     for (auto name : names) {
         SCOPED_TRACE(std::string(name));
@@ -79,7 +93,8 @@ TEST(Sounds, LoopsJoinTheirStartWithoutAClick) {
         if (!isLoopingSound(name)) continue;
         const auto& s = sound(name)->samples();
         int largestStep = 0;
-        for (size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::abs(s[i] - s[i - 1]));
+        for (size_t i = 1; i < s.size(); ++i)
+            largestStep = std::max(largestStep, std::abs(s[i] - s[i - 1]));
         int seam = std::abs(s.front() - s.back());
         EXPECT_LE(seam, largestStep) << name;
         EXPECT_LT(seam, 600) << name;
@@ -96,7 +111,8 @@ TEST(Sounds, MusicTracksAreDistinctLoopsOfHalfAMinuteToAMinute) {
     // Each track has its own tempo and so its own length (and no two names share one recipe).
     for (size_t a = 0; a < 4; ++a)
         for (size_t b = a + 1; b < 4; ++b)
-            EXPECT_NE(sound(musicTracks[a])->length(), sound(musicTracks[b])->length()) << musicTracks[a] << " " << musicTracks[b];
+            EXPECT_NE(sound(musicTracks[a])->length(), sound(musicTracks[b])->length())
+                << musicTracks[a] << " " << musicTracks[b];
 }
 
 TEST(Sounds, AreTheSameEveryTimeTheyAreMade) {
@@ -110,7 +126,8 @@ TEST(Sounds, AreTheSameEveryTimeTheyAreMade) {
 }
 
 TEST(Sounds, CanBeMadeAtAnotherRateWithTheSameLength) {
-    for (auto name : {soundName::buttonClick, soundName::boardLoss, soundName::birds, soundName::musicGame3}) {
+    for (auto name :
+         {soundName::buttonClick, soundName::boardLoss, soundName::birds, soundName::musicGame3}) {
         AudioClipHandle clip = makeSound(name, 22050);
         EXPECT_EQ(clip->sampleRate(), 22050);
         EXPECT_FLOAT_EQ(clip->length(), sound(name)->length());

@@ -1,10 +1,9 @@
 // Tests of the sound building blocks: exact lengths, envelopes, pitch, filtering, levels and loops.
 #include "engine/synth.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 
 namespace quarro::synth {
@@ -23,7 +22,8 @@ double crossingsPerSecond(const Buffer& b, double from, double to) {
 
 double rms(const Buffer& b, size_t from) {
     double sum = 0;
-    for (size_t i = from; i < b.size(); ++i) sum += static_cast<double>(b[i]) * b[i];
+    for (size_t i = from; i < b.size(); ++i)
+        sum += static_cast<double>(b[i]) * b[i];
     return std::sqrt(sum / static_cast<double>(b.size() - from));
 }
 
@@ -47,7 +47,8 @@ TEST(SynthLength, SampleCountIsTheRoundedProductOfLengthAndRate) {
         {1.0f, 44100, 44100}, {0.09f, 44100, 3969}, {2.0f / 3.0f, 44100, 29400}, {53.333332f, 44100, 2352000},
         {0.5f, 22050, 11025}, {0.0f, 44100, 0},     {-1.0f, 44100, 0},           {1.0f, 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(sampleCount(c.seconds, c.rate), c.expected) << c.seconds << " s at " << c.rate;
+    for (const auto& c : cases)
+        EXPECT_EQ(sampleCount(c.seconds, c.rate), c.expected) << c.seconds << " s at " << c.rate;
 }
 
 TEST(SynthEnvelope, RisesHoldsAndReleasesWithoutJumps) {
@@ -62,7 +63,8 @@ TEST(SynthEnvelope, RisesHoldsAndReleasesWithoutJumps) {
     // No step anywhere: neighbouring instants stay close, including at the release of a note let go early.
     for (float held : {1.0f, 0.05f, 0.15f}) {
         for (float t = 0; t < 2; t += 0.001f)
-            EXPECT_LT(std::abs(e.level(t + 0.001f, held) - e.level(t, held)), 0.02f) << "held " << held << " at " << t;
+            EXPECT_LT(std::abs(e.level(t + 0.001f, held) - e.level(t, held)), 0.02f)
+                << "held " << held << " at " << t;
     }
 }
 
@@ -96,7 +98,8 @@ TEST(SynthTone, WrapsItsTailToTheStartOfALoopExactly) {
     addTone(wrapped, rate, t, true);
     addTone(cut, rate, t, false);
     addTone(longer, rate, t, false);
-    for (size_t i = 0; i < n; ++i) ASSERT_EQ(wrapped[i], longer[i] + longer[i + n]) << i;
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(wrapped[i], longer[i] + longer[i + n]) << i;
     EXPECT_GT(*std::max_element(wrapped.begin(), wrapped.begin() + 200), 0.1f);
     EXPECT_EQ(cut[100], 0); // without wrapping the tail is dropped, not moved
 }
@@ -121,7 +124,8 @@ TEST(SynthLevels, NormaliseReachesThePeakAndPcmSaturates) {
 
     Buffer silent(10, 0.0f);
     normalise(silent, 0.8f);
-    for (float x : silent) EXPECT_EQ(x, 0);
+    for (float x : silent)
+        EXPECT_EQ(x, 0);
 
     // Out-of-range values saturate; wrapping round would turn a loud peak into a loud click.
     auto pcm = toPcm({1.5f, -1.5f, 1.0f, -1.0f, 0.5f, 0.0f});
@@ -134,7 +138,8 @@ TEST(SynthLevels, FadeEdgesStartsAndEndsAtSilence) {
     EXPECT_EQ(b.front(), 0);
     EXPECT_EQ(b.back(), 0);
     EXPECT_FLOAT_EQ(b[500], 1.0f);
-    for (size_t i = 1; i < b.size(); ++i) EXPECT_LT(std::abs(b[i] - b[i - 1]), 0.02f);
+    for (size_t i = 1; i < b.size(); ++i)
+        EXPECT_LT(std::abs(b[i] - b[i - 1]), 0.02f);
 }
 
 TEST(SynthNoise, IsSeededAndEvenlySpread) {
@@ -164,10 +169,11 @@ TEST(SynthMusic, PitchesAndScales) {
         int degree;
         int expected;
     };
-    const Case cases[] = {{&majorScale, 0, 60}, {&majorScale, 2, 64}, {&majorScale, 7, 72},  {&majorScale, 9, 76},
-                          {&majorScale, -1, 59}, {&majorScale, -7, 48}, {&majorScale, -8, 47}, {&minorScale, 2, 63},
-                          {&minorScale, 5, 68}};
-    for (const auto& c : cases) EXPECT_EQ(scaleNote(60, *c.scale, c.degree), c.expected) << c.degree;
+    const Case cases[] = {{&majorScale, 0, 60},  {&majorScale, 2, 64},  {&majorScale, 7, 72},
+                          {&majorScale, 9, 76},  {&majorScale, -1, 59}, {&majorScale, -7, 48},
+                          {&majorScale, -8, 47}, {&minorScale, 2, 63},  {&minorScale, 5, 68}};
+    for (const auto& c : cases)
+        EXPECT_EQ(scaleNote(60, *c.scale, c.degree), c.expected) << c.degree;
 }
 
 Song twoNoteSong() {
@@ -200,7 +206,8 @@ TEST(SynthMusic, ASongRendersOneExactLoopThatJoinsItsStart) {
     EXPECT_NE(b[0], 0);
     // Across the seam the wave moves no more than it does between any two neighbouring samples.
     float largestStep = 0;
-    for (size_t i = 1; i < b.size(); ++i) largestStep = std::max(largestStep, std::abs(b[i] - b[i - 1]));
+    for (size_t i = 1; i < b.size(); ++i)
+        largestStep = std::max(largestStep, std::abs(b[i] - b[i - 1]));
     EXPECT_LE(std::abs(b.front() - b.back()), largestStep);
     EXPECT_LT(std::abs(b.front() - b.back()), 0.05f);
 }

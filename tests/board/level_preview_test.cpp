@@ -49,7 +49,7 @@ TEST(LevelPreview, ShowsEveryPieceAsPlainExceptTheKindsWithoutAPlainLook) {
             ASSERT_NE(cube, nullptr) << code;
             EXPECT_EQ(cube->name(), code == "i" ? "i" : "o") << code;
             EXPECT_EQ(cube->localPosition, cellPosition(r, c));
-            EXPECT_EQ(cube->localEuler, (Vec3{0, 0, 0})) << "the preview turns nothing";
+            EXPECT_EQ(cube->localEuler, (Vec3{0, code == "i" ? 90.0f : 0.0f, 0})) << "ice faces its route";
             const CubeInfo& info = cube->getComponent<CubeBase>()->cubeInfo;
             EXPECT_EQ(info.cubeCode, code);
             EXPECT_EQ(info.health, code == "d" ? 2 : 1) << code;
