@@ -283,7 +283,6 @@ struct Track {
     std::vector<int> arpPattern; // indices into root, third, fifth, octave
     bool drums;
     Tone lead;
-    Tone pluck;
     uint32_t seed;
 };
 
@@ -312,11 +311,25 @@ int intoRange(int note, int low) {
     return note;
 }
 
+Tone bellVoice() {
+    return fm(tone(Wave::Sine, 0, 0, 0, {0.004f, 1.2f, 0, 0.6f}, 0.22f), 2, 1.8f);
+}
+Tone pluckVoice() {
+    return fm(tone(Wave::Sine, 0, 0, 0, {0.003f, 0.35f, 0, 0.1f}, 0.16f), 2, 2);
+}
+Tone flute() {
+    return vibrato(filtered(tone(Wave::Triangle, 0, 0, 0, {0.04f, 0.3f, 0.7f, 0.3f}, 0.22f), 2500), 5, 0.15f);
+}
+Tone reed() {
+    return vibrato(filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.03f, 0.3f, 0.6f, 0.3f}, 0.16f), 1800), 5.5f,
+                   0.12f);
+}
+
 std::vector<Instrument> instrumentsOf(const Track& t) {
     std::vector<Instrument> parts(PartCount);
     parts[Pad].voice = filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.6f, 0.8f, 0.7f, 1.0f}, 0.12f), 1100);
     parts[Bass].voice = filtered(tone(Wave::Triangle, 0, 0, 0, {0.01f, 0.4f, 0.6f, 0.2f}, 0.35f), 600);
-    parts[Arp].voice = t.pluck;
+    parts[Arp].voice = pluckVoice();
     parts[Arp].echoes = 1;
     parts[Arp].echoBeats = 0.75;
     parts[Arp].echoGain = 0.3f;
@@ -381,8 +394,8 @@ const std::vector<std::vector<std::pair<double, double>>>& rhythms(int beatsPerB
 }
 
 // A melody over one pass of the chords: chord tones on the downbeats, small steps between them, the
-// phrase ending held on a chord tone. Each pass plays it again, the last pass with a new second half,
-// so the tune is recognisable and the loop still breathes.
+// phrase ending held on a chord tone. Every pass that has a tune opens with the same first half, so it
+// is recognisable; the answering half alternates between two versions, so the loop still breathes.
 void addMelody(Song& song, const Track& t) {
     int cycleBars = static_cast<int>(t.chords.size()) * t.barsPerChord;
     auto phrase = [&](uint32_t seed, int fromBar, int toBar, int offsetBars, int degree) {
@@ -435,79 +448,27 @@ Song compose(const Track& t) {
     return song;
 }
 
-Tone bellVoice() {
-    return fm(tone(Wave::Sine, 0, 0, 0, {0.004f, 1.2f, 0, 0.6f}, 0.22f), 2, 1.8f);
-}
-Tone pluckVoice() {
-    return fm(tone(Wave::Sine, 0, 0, 0, {0.003f, 0.35f, 0, 0.1f}, 0.16f), 2, 2);
-}
-Tone flute() {
-    return vibrato(filtered(tone(Wave::Triangle, 0, 0, 0, {0.04f, 0.3f, 0.7f, 0.3f}, 0.22f), 2500), 5, 0.15f);
-}
-Tone reed() {
-    return vibrato(filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.03f, 0.3f, 0.6f, 0.3f}, 0.16f), 1800), 5.5f,
-                   0.12f);
-}
-
 std::vector<Track> tracks() {
-    std::vector<Track> out;
-    // Level selection: F major, slow, bells over warm chords, no drums.
-    out.push_back({72,
-                   4,
-                   16,
-                   65,
-                   majorScale,
-                   {0, 3, 5, 4},
-                   2,
-                   1.0,
-                   {0, 1, 2, 1},
-                   false,
-                   bellVoice(),
-                   pluckVoice(),
-                   1001});
-    // First game track: C major, I–V–vi–IV, a flute-like lead.
-    out.push_back({96,
-                   4,
-                   16,
-                   60,
-                   majorScale,
-                   {0, 4, 5, 3},
-                   2,
-                   0.5,
-                   {0, 1, 2, 3, 2, 1, 2, 1},
-                   true,
-                   flute(),
-                   pluckVoice(),
-                   2002});
-    // Second: A minor, i–VI–III–VII, reedy and a little slower.
-    out.push_back({84,
-                   4,
-                   16,
-                   57,
-                   minorScale,
-                   {0, 5, 2, 6},
-                   2,
-                   0.5,
-                   {0, 2, 1, 3, 1, 2},
-                   true,
-                   reed(),
-                   pluckVoice(),
-                   3003});
-    // Third: D major in three, I–IV–ii–V, bells for the tune.
-    out.push_back({112,
-                   3,
-                   24,
-                   62,
-                   majorScale,
-                   {0, 3, 1, 4},
-                   2,
-                   0.5,
-                   {0, 1, 2, 3, 2, 1},
-                   true,
-                   bellVoice(),
-                   pluckVoice(),
-                   4004});
-    return out;
+    // clang-format off
+    return {
+        // Level selection: F major, slow, bells over warm chords, no drums.
+        {.bpm = 72, .beatsPerBar = 4, .bars = 16, .tonic = 65, .scale = majorScale, .chords = {0, 3, 5, 4},
+         .barsPerChord = 2, .arpStep = 1.0, .arpPattern = {0, 1, 2, 1}, .drums = false, .lead = bellVoice(),
+         .seed = 1001},
+        // First game track: C major, I–V–vi–IV, a flute-like lead.
+        {.bpm = 96, .beatsPerBar = 4, .bars = 16, .tonic = 60, .scale = majorScale, .chords = {0, 4, 5, 3},
+         .barsPerChord = 2, .arpStep = 0.5, .arpPattern = {0, 1, 2, 3, 2, 1, 2, 1}, .drums = true,
+         .lead = flute(), .seed = 2002},
+        // Second: A minor, i–VI–III–VII, reedy and a little slower.
+        {.bpm = 84, .beatsPerBar = 4, .bars = 16, .tonic = 57, .scale = minorScale, .chords = {0, 5, 2, 6},
+         .barsPerChord = 2, .arpStep = 0.5, .arpPattern = {0, 2, 1, 3, 1, 2}, .drums = true, .lead = reed(),
+         .seed = 3003},
+        // Third: D major in three, I–IV–ii–V, bells for the tune.
+        {.bpm = 112, .beatsPerBar = 3, .bars = 24, .tonic = 62, .scale = majorScale, .chords = {0, 3, 1, 4},
+         .barsPerChord = 2, .arpStep = 0.5, .arpPattern = {0, 1, 2, 3, 2, 1}, .drums = true,
+         .lead = bellVoice(), .seed = 4004},
+    };
+    // clang-format on
 }
 
 // The library ------------------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 #include "engine/mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace quarro {
 
@@ -44,6 +46,17 @@ public:
         mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
     }
 
+    // A vertex that reuses an earlier one at the same place with the same normal and uv: pieces of a
+    // surface built apart (the faces, edges and corners of a box) then share their seams, and the
+    // vertex shader runs once per point instead of once per piece.
+    uint32_t sharedVertex(Vec3 p, Vec3 n, Vec2 uv) {
+        auto q = [](float v) { return std::lround(v * 1e5f); };
+        const std::array<long, 8> key{q(p.x), q(p.y), q(p.z), q(n.x), q(n.y), q(n.z), q(uv.x), q(uv.y)};
+        auto [it, added] = shared_.try_emplace(key, size());
+        if (added) vertex(p, n, uv);
+        return it->second;
+    }
+
     // Four corners in order around the quad, either way round.
     void quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         triangle(a, b, c);
@@ -66,6 +79,7 @@ public:
 
 private:
     MeshData mesh_;
+    std::map<std::array<long, 8>, uint32_t> shared_;
 };
 
 // One point of a profile turned about the y axis: distance from the axis, height, and the normal
@@ -201,7 +215,10 @@ MeshHandle bevelledBox(Vec3 size, float bevel, int bevelSegments) {
     const Vec3 inner = half - Vec3{bevel, bevel, bevel};
     const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     Builder b;
-    auto point = [&](Vec3 core, Vec3 n) { return b.vertex(core + n * bevel, n, boxUv(core + n * bevel, n, half)); };
+    auto point = [&](Vec3 core, Vec3 n) {
+        const Vec3 p = core + n * bevel;
+        return b.sharedVertex(p, n, boxUv(p, n, half));
+    };
 
     for (int axis = 0; axis < 3; ++axis) {
         const Vec3 u = axes[(axis + 1) % 3] * component(inner, (axis + 1) % 3);
@@ -221,13 +238,14 @@ MeshHandle bevelledBox(Vec3 size, float bevel, int bevelSegments) {
             for (float sb : {-1.0f, 1.0f}) {
                 const Vec3 from = axes[ia] * sa, to = axes[ib] * sb;
                 const Vec3 mid = axes[ia] * (sa * component(inner, ia)) + axes[ib] * (sb * component(inner, ib));
-                const uint32_t first = b.size();
+                uint32_t lastLow = 0, lastHigh = 0;
                 for (int k = 0; k <= steps; ++k) {
                     const Vec3 n = arc(from, to, k, steps);
-                    point(mid - along, n);
-                    point(mid + along, n);
+                    const uint32_t low = point(mid - along, n), high = point(mid + along, n);
+                    if (k > 0) b.quad(lastLow, lastHigh, high, low);
+                    lastLow = low;
+                    lastHigh = high;
                 }
-                b.grid(first, steps + 1, 2);
             }
     }
 

@@ -107,10 +107,6 @@ float Noise::next() {
     return unit() * 2.0f - 1.0f;
 }
 
-float oscillator(Wave wave, double phase) {
-    return waveAt(wave, tables(), toPhase(phase));
-}
-
 float Envelope::level(float t, float held) const {
     if (t < 0) return 0;
     auto gate = [this](float g) {
@@ -292,18 +288,6 @@ void addTone(Buffer& out, int sampleRate, const Tone& tone, bool wrap) {
         }
         voice.env = envEnd;
     }
-}
-
-void lowPass(Buffer& buffer, int sampleRate, float cutoffHz) {
-    LowPass filter;
-    filter.setCutoff(cutoffHz, sampleRate);
-    for (float& x : buffer)
-        x = filter.process(x);
-}
-
-void mix(Buffer& out, const Buffer& in, float gain, size_t offset) {
-    for (size_t i = 0; i < in.size() && offset + i < out.size(); ++i)
-        out[offset + i] += in[i] * gain;
 }
 
 void fadeEdges(Buffer& buffer, int sampleRate, float seconds) {

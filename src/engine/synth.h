@@ -37,9 +37,6 @@ private:
     uint32_t state_;
 };
 
-// One cycle of a periodic wave at `phase` cycles (only the fraction counts); Noise gives 0 here.
-float oscillator(Wave wave, double phase);
-
 // Attack, decay to the sustain level while held, then release to silence; decay and release are
 // curved, as struck and plucked things fade.
 struct Envelope {
@@ -102,9 +99,6 @@ private:
     float y2_ = 0;
 };
 
-void lowPass(Buffer& buffer, int sampleRate, float cutoffHz);
-// Adds `in` × gain into `out` from sample `offset` on; what falls past the end is dropped.
-void mix(Buffer& out, const Buffer& in, float gain, size_t offset = 0);
 // Short ramps at both ends, so that a one-shot starts and stops at silence instead of with a click.
 void fadeEdges(Buffer& buffer, int sampleRate, float seconds);
 // Scales the whole buffer so that its loudest sample sits at `peak` of full scale; silence stays silence.

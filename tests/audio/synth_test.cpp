@@ -109,7 +109,9 @@ TEST(SynthFilter, LowPassKeepsTheLowsAndCutsTheHighs) {
         Buffer b(sampleCount(0.5f, rate));
         addTone(b, rate, plain(Wave::Sine, frequency, 0.5f), false);
         double before = rms(b, 2000);
-        lowPass(b, rate, 500);
+        LowPass filter;
+        filter.setCutoff(500, rate);
+        for (float& x : b) x = filter.process(x);
         return rms(b, 2000) / before;
     };
     EXPECT_GT(through(100), 0.9);
