@@ -14,6 +14,9 @@
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
+#include "flow/settings_store.h"
+#include "level/language_name.h"
+#include "platform/device_language.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
 
@@ -109,12 +112,16 @@ int App::run() {
         }
     }
 
+    // The store outlives the engine, so scenes may still write settings as they are torn down.
+    std::optional<SettingsStore> settings;
     Engine engine;
     engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
+    settings.emplace(SettingsStore::fileIn(dataDir).string(), engine.log());
     ContentConfig content;
     content.dataDir = dataDir;
-    content.language = o.lang;
+    content.settings = &*settings;
+    content.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
     content.previewLevel = o.previewLevel;
     content.previewFile = o.previewFile;
     registerContent(engine, content);

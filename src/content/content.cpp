@@ -13,7 +13,7 @@ std::string_view startSceneName(const ContentConfig& config) {
 
 void registerContent(Engine& engine, const ContentConfig& config) {
     registerTemplates(engine.templates());
-    engine.scenes().add(kStartScene, [](Scene& scene) { buildStartScene(scene); });
+    engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {
         buildPreviewScene(scene, config.previewLevel.value_or(1), config.previewFile);
     });

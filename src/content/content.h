@@ -9,10 +9,12 @@
 namespace quarro {
 
 class Engine;
+class SettingsStore;
 
 struct ContentConfig {
     std::string dataDir;  // where settings and progress live
-    std::string language; // interface language chosen on the command line; empty: the device's
+    std::string language; // the interface language's name ("English", "Turkish" ...)
+    SettingsStore* settings = nullptr; // the one store of progress and switches; the app owns it
     // A level to look at in the preview scene instead of playing: a level number or a level file.
     std::optional<int32_t> previewLevel;
     std::string previewFile;

@@ -327,7 +327,8 @@ Tone reed() {
 
 std::vector<Instrument> instrumentsOf(const Track& t) {
     std::vector<Instrument> parts(PartCount);
-    parts[Pad].voice = filtered(tone(Wave::SoftSquare, 0, 0, 0, {0.6f, 0.8f, 0.7f, 1.0f}, 0.12f), 1100);
+    // Triangles need no filter to sound soft, and the pads are a third of all the notes' samples.
+    parts[Pad].voice = tone(Wave::Triangle, 0, 0, 0, {0.6f, 0.8f, 0.7f, 1.0f}, 0.12f);
     parts[Bass].voice = filtered(tone(Wave::Triangle, 0, 0, 0, {0.01f, 0.4f, 0.6f, 0.2f}, 0.35f), 600);
     parts[Arp].voice = pluckVoice();
     parts[Arp].echoes = 1;

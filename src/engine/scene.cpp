@@ -157,8 +157,9 @@ void Scene::retire(GameObject& object) {
         }
         if (c->awoken_) c->onDestroy();
         c->expire();
+        // Dropped from the update list in one pass at the end of the frame step, not one scan each.
+        c->destroyed_ = true;
         compactComponents_ = true;
-        std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     }
     object.expire();
 }
@@ -192,14 +193,15 @@ void Scene::removeDestroyed() {
         }
         any = true;
     }
+    // Every pointer still in the list is alive here; the objects are freed only after the list is clean.
+    if (compactComponents_) {
+        std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
+        compactComponents_ = false;
+    }
     if (any)
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [](const std::unique_ptr<GameObject>& o) { return o->lifeToken().expired(); }),
                        objects_.end());
-    if (compactComponents_) {
-        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-        compactComponents_ = false;
-    }
 }
 
 void Scene::moveTreeTo(GameObject& root, Scene& other) {

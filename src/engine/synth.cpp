@@ -313,7 +313,7 @@ std::vector<int16_t> toPcm(const Buffer& buffer) {
     std::vector<int16_t> out(buffer.size());
     for (size_t i = 0; i < buffer.size(); ++i) {
         float v = std::clamp(buffer[i] * 32767.0f, -32768.0f, 32767.0f);
-        out[i] = static_cast<int16_t>(std::lrint(v));
+        out[i] = static_cast<int16_t>(v >= 0 ? v + 0.5f : v - 0.5f); // round half away from zero
     }
     return out;
 }

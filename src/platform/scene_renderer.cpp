@@ -62,6 +62,25 @@ void main() {
 }
 )";
 
+// The sky: one triangle over the whole screen at the far plane, drawn after the opaque meshes so
+// that only the pixels nothing covered get shaded.
+const char* kSkyVertex = R"(
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec3 vColor;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vColor = mix(uBottom, uTop, corner.y); // the screen spans corner.y 0 to 1; the tip beyond it extrapolates
+    gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
 // Round soft spots: the shadow blobs on the ground and the particles facing the camera.
 const char* kSpotVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -156,6 +175,11 @@ struct MeshProgram {
     GLint viewProjection, toLight, lightColor, ambient, eye, textured, texture;
 };
 
+struct SkyProgram {
+    GLuint id = 0;
+    GLint top, bottom;
+};
+
 struct SpotProgram {
     GLuint id = 0;
     GLint viewProjection, core;
@@ -181,7 +205,9 @@ Color mix(Color a, Color b, float t) {
 
 struct SceneRenderer::State {
     MeshProgram mesh;
+    SkyProgram sky;
     SpotProgram spot;
+    GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     GLuint spotVao = 0, spotVbo = 0;
     GLuint whiteTexture = 0;
@@ -203,7 +229,7 @@ struct SceneRenderer::State {
     void dropExpired();
     void fillInstances();
     void drawItems(const std::vector<DrawItem>& items, size_t firstInstance);
-    void drawSky(const Camera& camera, int width, int height);
+    void drawSky(const Camera& camera);
     void drawSpots(const std::vector<SpotVertex>& spots, float core);
     void addShadow(const DrawItem& item, Vec3 lightDirection);
     void addParticles(const ParticleEffect& effect, Vec3 right, Vec3 up);
@@ -218,6 +244,8 @@ SceneRenderer::State::~State() {
     for (auto& [key, t] : textures) glDeleteTextures(1, &t.texture);
     glDeleteTextures(1, &whiteTexture);
     glDeleteBuffers(1, &instanceVbo);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteProgram(sky.id);
     glDeleteVertexArrays(1, &spotVao);
     glDeleteBuffers(1, &spotVbo);
     glDeleteProgram(mesh.id);
@@ -232,6 +260,8 @@ bool SceneRenderer::init(std::string& error) {
     auto s = std::make_unique<State>();
     s->mesh.id = gl::compileProgram(kMeshVertex, kMeshFragment, error);
     if (!s->mesh.id) return false;
+    s->sky.id = gl::compileProgram(kSkyVertex, kSkyFragment, error);
+    if (!s->sky.id) return false;
     s->spot.id = gl::compileProgram(kSpotVertex, kSpotFragment, error);
     if (!s->spot.id) return false;
 
@@ -243,10 +273,13 @@ bool SceneRenderer::init(std::string& error) {
     m.ambient = glGetUniformLocation(m.id, "uAmbient");
     m.eye = glGetUniformLocation(m.id, "uEye");
     m.texture = glGetUniformLocation(m.id, "uTexture");
+    s->sky.top = glGetUniformLocation(s->sky.id, "uTop");
+    s->sky.bottom = glGetUniformLocation(s->sky.id, "uBottom");
     s->spot.viewProjection = glGetUniformLocation(s->spot.id, "uViewProjection");
     s->spot.core = glGetUniformLocation(s->spot.id, "uCore");
 
     glGenBuffers(1, &s->instanceVbo);
+    glGenVertexArrays(1, &s->emptyVao);
     glGenVertexArrays(1, &s->spotVao);
     glGenBuffers(1, &s->spotVbo);
     glBindVertexArray(s->spotVao);
@@ -417,21 +450,12 @@ void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t 
     glFrontFace(GL_CCW);
 }
 
-// The sky gradient as a stack of scissored clears, one per step of colour, so that it costs no
-// pixel shading at all; the bands are as fine as 8-bit colour can show.
-void SceneRenderer::State::drawSky(const Camera& camera, int width, int height) {
-    const Color top = camera.skyTop, bottom = camera.skyBottom;
-    const float levels = 255 * std::max({std::abs(top.r - bottom.r), std::abs(top.g - bottom.g), std::abs(top.b - bottom.b)});
-    const int bands = std::clamp(static_cast<int>(levels) + 1, 1, std::min(height, 256));
-    glEnable(GL_SCISSOR_TEST);
-    for (int b = 0; b < bands; ++b) {
-        const int y0 = height * b / bands, y1 = height * (b + 1) / bands;
-        const Color c = mix(bottom, top, (static_cast<float>(b) + 0.5f) / static_cast<float>(bands));
-        glScissor(0, y0, width, y1 - y0);
-        glClearColor(c.r, c.g, c.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
+void SceneRenderer::State::drawSky(const Camera& camera) {
+    glUseProgram(sky.id);
+    glUniform3f(sky.top, camera.skyTop.r, camera.skyTop.g, camera.skyTop.b);
+    glUniform3f(sky.bottom, camera.skyBottom.r, camera.skyBottom.g, camera.skyBottom.b);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 void SceneRenderer::State::drawSpots(const std::vector<SpotVertex>& spots, float core) {
@@ -534,9 +558,9 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
     glDisable(GL_BLEND);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    s.drawSky(cam, width, height);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -555,6 +579,8 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
 
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
+    s.drawSky(cam);
+
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     s.shadows.clear();

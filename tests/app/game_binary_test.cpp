@@ -1,6 +1,7 @@
 // The quarro program as a player or a script runs it: exit codes, messages, scripts and screenshots.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 
@@ -68,6 +69,21 @@ int distinctColours(const fs::path& file, int& width, int& height) {
 TEST_F(GameBinary, HeadlessRunEndsCleanly) {
     ProgramRun r = run("", "--headless --quit-after 1 " + dataDir());
     EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(GameBinary, SettingsReadInARunAreStoredWithTheirDefaults) {
+    ProgramRun r = run("", "--headless --quit-after 0.2 " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir / "data" / "quarro-settings.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'music.status.key'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "the start scene reads the music switch";
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {

@@ -111,7 +111,8 @@ TEST(SynthFilter, LowPassKeepsTheLowsAndCutsTheHighs) {
         double before = rms(b, 2000);
         LowPass filter;
         filter.setCutoff(500, rate);
-        for (float& x : b) x = filter.process(x);
+        for (float& x : b)
+            x = filter.process(x);
         return rms(b, 2000) / before;
     };
     EXPECT_GT(through(100), 0.9);

@@ -176,6 +176,28 @@ TEST_F(OffscreenRender, ParticlesShowAsSoftSpotsInTheirColour) {
     EXPECT_LT(c.b, 0.4f) << describe(c);
 }
 
+TEST_F(OffscreenRender, TheSkyRunsFromItsTopColourToItsBottomColour) {
+    const Color top = Color::rgb(0xe08040), bottom = Color::rgb(0x204080);
+    engine.scenes().add("sky", [&](Scene& s) {
+        auto& camera = s.createObject("Camera").addComponent<Camera>();
+        camera.skyTop = top;
+        camera.skyBottom = bottom;
+    });
+    ASSERT_TRUE(engine.scenes().loadNow("sky"));
+    platform->pollEvents(engine);
+    platform->present(engine);
+    std::string error;
+    ASSERT_TRUE(platform->screenshot(engine, shot.string(), error)) << error;
+    const Image img = readPng(shot.string());
+    ASSERT_EQ(img.height, 240);
+    for (auto [y, want] : {std::pair{0, top}, std::pair{239, bottom}}) {
+        const Color c = img.at(160, y);
+        EXPECT_NEAR(c.r, want.r, 0.02f) << "row " << y << " " << describe(c);
+        EXPECT_NEAR(c.g, want.g, 0.02f) << "row " << y << " " << describe(c);
+        EXPECT_NEAR(c.b, want.b, 0.02f) << "row " << y << " " << describe(c);
+    }
+}
+
 TEST(ScreenshotFile, AnUnwritablePathIsAnErrorNamingIt) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     WindowConfig config;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -405,3 +406,17 @@ TEST(UiRendererInit, NamesTheFontFileThatFails) {
 
 } // namespace
 } // namespace quarro
+
+// The suite runs on a thread of its own: the GL driver's thread-local blocks then go away with that
+// thread, before the leak checker walks the threads that are left at exit (on this toolchain it
+// crashes on them otherwise).
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = 1;
+    std::thread suite([&result] {
+        result = RUN_ALL_TESTS();
+        SDL_TLSCleanup(); // SDL's per-thread error text, freed by SDL itself only on its own threads
+    });
+    suite.join();
+    return result;
+}

@@ -7,9 +7,11 @@
 namespace quarro {
 
 class Scene;
+class SettingsStore;
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
-void buildStartScene(Scene& scene);
+// Its music follows the stored music switch.
+void buildStartScene(Scene& scene, SettingsStore* settings);
 
 // The level preview: the layout of level `levelNumber` of the shipped content, or of the level
 // file `levelFile` when one is given, framed by the camera whatever its size.

@@ -5,12 +5,31 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "content/sounds.h"
+#include "engine/audio.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "flow/player_controller.h"
+#include "flow/settings_store.h"
 
 namespace quarro {
 
-void buildStartScene(Scene& scene) {
+namespace {
+
+// Plays the scene's music when the stored music switch is on.
+class StartMusic : public Component {
+public:
+    Handle<AudioSource> music;
+    SettingsStore* settings = nullptr;
+    void start() override {
+        if (settings && PlayerController(*settings).getMusicStatus())
+            if (auto* m = music.get()) m->play();
+    }
+};
+
+} // namespace
+
+void buildStartScene(Scene& scene, SettingsStore* settings) {
     GameObject& cam = scene.createObject("Main Camera");
     cam.localPosition = {1.5f, 5.4f, -5.6f};
     cam.localEuler = {50, 0, 0};
@@ -31,6 +50,15 @@ void buildStartScene(Scene& scene) {
             figure->localPosition = {column, 0.5f, -1};
             figure->localEuler = {0, 180, 0}; // facing the player
         }
+
+    GameObject& audio = scene.createObject("Music");
+    auto& source = audio.addComponent<AudioSource>();
+    source.clip = sound(soundName::musicLevelSelection);
+    source.loop = true;
+    source.volume = 0.6f;
+    auto& music = audio.addComponent<StartMusic>();
+    music.music = &source;
+    music.settings = settings;
 
     GameObject& canvas = scene.createObject("Canvas");
     canvas.addComponent<Canvas>();
