@@ -435,7 +435,7 @@ void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t 
         while (end < items.size() && sameBatch(items[i], items[end])) ++end;
         const DrawItem& item = items[i];
         // A mirroring scale turns the winding over; the front face follows it.
-        glFrontFace(item.mirrored ? GL_CW : GL_CCW);
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
         if (item.texture != boundTexture) {
             boundTexture = item.texture;
             glBindTexture(GL_TEXTURE_2D, boundTexture);
