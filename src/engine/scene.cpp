@@ -96,7 +96,11 @@ void Scene::registerComponent(Component* c) {
 }
 
 void Scene::syncComponent(Component& c) {
-    if (building_ > 0) return;
+    if (building_ > 0) {
+        // Woken when the build ends; only what the build touched, so building stays linear.
+        skippedDuringBuild_.emplace_back(&c);
+        return;
+    }
     GameObject& o = *c.object_;
     if (o.active_ && !c.awoken_ && !c.destroyed_) {
         c.awoken_ = true;
@@ -122,8 +126,9 @@ void Scene::syncTree(GameObject& object) {
 
 void Scene::endBuild() {
     if (building_ == 0 || --building_ > 0) return;
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (components_[i]) syncComponent(*components_[i]);
+    // Hooks may touch more components as they run; those are synced at once, as nothing builds now.
+    for (auto& h : std::exchange(skippedDuringBuild_, {}))
+        if (Component* c = h.get(); c && c->object_->scene_ == this) syncComponent(*c);
     for (auto& h : std::exchange(handedOver_, {}))
         if (Component* c = h.get()) c->object_->scene_->syncComponent(*c);
 }

@@ -83,6 +83,7 @@ private:
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Handle<Component>> handedOver_; // kept across scenes while this one was being built
     int building_ = 0;
+    std::vector<Handle<Component>> skippedDuringBuild_;
     bool compactComponents_ = false;
 };
 

@@ -293,7 +293,7 @@ bool SceneRenderer::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SpotVertex, color)));
     glBindVertexArray(0);
 
-    // Untextured materials sample plain white, so one shader serves both.
+    // Untextured items keep a plain white texture bound, so the sampler never reads nothing.
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &s->whiteTexture);
     glBindTexture(GL_TEXTURE_2D, s->whiteTexture);
@@ -435,7 +435,7 @@ void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t 
         while (end < items.size() && sameBatch(items[i], items[end])) ++end;
         const DrawItem& item = items[i];
         // A mirroring scale turns the winding over; the front face follows it.
-        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
+        glFrontFace(item.mirrored ? GL_CW : GL_CCW);
         if (item.texture != boundTexture) {
             boundTexture = item.texture;
             glBindTexture(GL_TEXTURE_2D, boundTexture);

@@ -176,6 +176,41 @@ TEST_F(OffscreenRender, ParticlesShowAsSoftSpotsInTheirColour) {
     EXPECT_LT(c.b, 0.4f) << describe(c);
 }
 
+// A picture on a plate reads upright from the game's camera: its top row lies toward +z.
+TEST_F(OffscreenRender, TexturesTintTheMaterialAndKeepTheirTopAway) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->width = 1;
+    sprite->height = 4;
+    sprite->rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}; // red over blue
+    engine.scenes().add("picture", [&](Scene& s) {
+        auto& cam = s.createObject("Camera");
+        cam.localPosition = {0, 4, 0};
+        cam.localEuler = {90, 0, 0};
+        cam.addComponent<Camera>();
+        auto& plate = s.createObject("Plate").addComponent<MeshRenderer>();
+        plate.mesh = meshes::plane(3, 3);
+        plate.material = Material::make(Color{1, 1, 1, 1});
+        plate.material->texture = sprite;
+        plate.material->emission = Color{0, 0.5f, 0, 1};
+    });
+    ASSERT_TRUE(engine.scenes().loadNow("picture"));
+    platform->pollEvents(engine);
+    platform->present(engine);
+    std::string error;
+    ASSERT_TRUE(platform->screenshot(engine, shot.string(), error)) << error;
+    const Image img = readPng(shot.string());
+    ASSERT_EQ(img.height, 240);
+    auto [fx, fy] = project({0, 0, 1});
+    auto [nx, ny] = project({0, 0, -1});
+    const Color far = img.at(fx, fy), near = img.at(nx, ny);
+    EXPECT_GT(far.r, 0.5f) << describe(far);
+    EXPECT_LT(far.b, 0.25f) << describe(far);
+    EXPECT_GT(near.b, 0.5f) << describe(near);
+    EXPECT_LT(near.r, 0.25f) << describe(near);
+    // The emission adds on top of the texture.
+    EXPECT_GT(far.g, 0.45f) << describe(far);
+}
+
 TEST_F(OffscreenRender, TheSkyRunsFromItsTopColourToItsBottomColour) {
     const Color top = Color::rgb(0xe08040), bottom = Color::rgb(0x204080);
     engine.scenes().add("sky", [&](Scene& s) {
