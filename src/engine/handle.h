@@ -8,17 +8,26 @@ namespace quarro {
 // Everything a handle can point at carries a life token; destroying the target expires it.
 class Tracked {
 public:
-    Tracked() : life_(std::make_shared<char>(0)) {}
+    Tracked() = default;
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
     virtual ~Tracked() = default;
-    std::weak_ptr<char> lifeToken() const { return life_; }
+    // Made on first use: most objects of a board are never pointed at by a handle.
+    std::weak_ptr<char> lifeToken() const {
+        if (!life_ && !expired_) life_ = std::make_shared<char>(0);
+        return life_;
+    }
+    bool expired() const { return expired_; }
 
 protected:
-    void expire() { life_.reset(); }
+    void expire() {
+        expired_ = true;
+        life_.reset();
+    }
 
 private:
-    std::shared_ptr<char> life_;
+    mutable std::shared_ptr<char> life_;
+    bool expired_ = false;
 };
 
 template <class T> class Handle {

@@ -205,7 +205,7 @@ void Scene::removeDestroyed() {
     }
     if (any)
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [](const std::unique_ptr<GameObject>& o) { return o->lifeToken().expired(); }),
+                                      [](const std::unique_ptr<GameObject>& o) { return o->expired(); }),
                        objects_.end());
 }
 
