@@ -1,13 +1,12 @@
 // Frame time of the scene renderer: a full board of bevelled tiles, some pieces and two figures at 1280x720.
 #include <benchmark/benchmark.h>
 
-#include <GLES3/gl3.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "platform/offscreen_context.h"
 #include "platform/sdl_platform.h"
 
 namespace quarro {
@@ -78,10 +77,10 @@ void BM_BoardFrame(benchmark::State& state) {
     platform->pollEvents(engine);
     engine.step(1.0f / 60);
     platform->present(engine); // uploads the meshes outside the timing
-    glFinish();
+    finishGl();
     for (auto _ : state) {
         platform->present(engine);
-        glFinish();
+        finishGl();
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -8,6 +8,7 @@
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,13 @@ constexpr int deviceChannels = 2;
 constexpr int bufferFrames = 1024;
 // A start in the middle of a clip begins with this short ramp, so it does not click.
 constexpr float offsetFadeSeconds = 0.005f;
+static_assert(MIX_MAX_VOLUME == 128, "channelVolume() reads from 0 to 128");
+
+// SDL_mixer reports a finished channel to one plain function, from its audio thread as well.
+std::atomic<int> endedChannelCount{0};
+void countEndedChannel(int) {
+    ++endedChannelCount;
+}
 
 Mix_Chunk chunkOver(std::vector<Uint8>& bytes) {
     Mix_Chunk c{};
@@ -242,6 +250,8 @@ bool AudioMixer::open(std::string& error) {
         return false;
     }
     Mix_AllocateChannels(channelCount);
+    endedChannelCount = 0;
+    Mix_ChannelFinished(countEndedChannel);
     int rate = deviceRate, channels = deviceChannels;
     Uint16 format = AUDIO_S16SYS;
     Mix_QuerySpec(&rate, &format, &channels);
@@ -276,6 +286,7 @@ void AudioMixer::close() {
     State& s = *state_;
     if (!s.open) return;
     Mix_HaltChannel(-1);
+    Mix_ChannelFinished(nullptr);
     s.voices.clear();
     s.owner.fill(nullptr);
     s.chunks.clear();
@@ -292,6 +303,26 @@ int AudioMixer::channelOf(const AudioSource& source) const {
     for (auto& v : state_->voices)
         if (v->source.get() == &source && state_->owns(*v) && Mix_Playing(v->channel)) return v->channel;
     return -1;
+}
+
+bool AudioMixer::isChannelPlaying(int channel) const {
+    return state_->open && channel >= 0 && channel < channelCount && Mix_Playing(channel);
+}
+
+int AudioMixer::channelVolume(int channel) const {
+    return isChannelPlaying(channel) ? Mix_Volume(channel, -1) : 0;
+}
+
+std::span<const uint8_t> AudioMixer::channelSound(int channel) const {
+    // Only while it plays: a stopped channel may still point at bytes that are gone.
+    if (!isChannelPlaying(channel)) return {};
+    const Mix_Chunk* chunk = Mix_GetChunk(channel);
+    if (!chunk) return {};
+    return {chunk->abuf, chunk->alen};
+}
+
+int AudioMixer::endedChannels() const {
+    return endedChannelCount;
 }
 
 } // namespace quarro

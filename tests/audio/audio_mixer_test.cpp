@@ -5,23 +5,16 @@
 #include "engine/synth.h"
 #include "platform/audio_mixer.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace quarro {
 namespace {
 
 constexpr float frame = 1.0f / 60;
-
-// Channels that ended, by halt or by running out: a restart shows up here as an end.
-std::atomic<int> channelEnds{0};
-void countEnd(int) {
-    ++channelEnds;
-}
+constexpr size_t second = 44100u * 4u; // bytes of one second, 16-bit stereo
 
 // A three-second tone whose samples all differ, so that a chunk's bytes show where in the clip it begins.
 AudioClipHandle rampClip() {
@@ -40,15 +33,9 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
         if (!mixer.open(error)) GTEST_SKIP() << "the dummy audio driver cannot open: " << error;
-        channelEnds = 0;
-        Mix_ChannelFinished(countEnd);
         engine.scenes().add("t", [](Scene&) {});
         engine.scenes().add("u", [](Scene&) {});
         engine.scenes().loadNow("t");
-    }
-
-    void TearDown() override {
-        if (mixer.isOpen()) Mix_ChannelFinished(nullptr);
     }
 
     AudioSource& addSource(Scene& scene, const char* name) {
@@ -63,10 +50,9 @@ protected:
         mixer.follow(engine);
     }
 
-    // The chunk playing on the source's channel, or null.
-    const Mix_Chunk* chunkOf(const AudioSource& src) const {
-        int c = mixer.channelOf(src);
-        return c < 0 ? nullptr : Mix_GetChunk(c);
+    // The bytes playing on the source's channel, or none.
+    std::span<const uint8_t> soundOf(const AudioSource& src) const {
+        return mixer.channelSound(mixer.channelOf(src));
     }
 
     Engine engine;
@@ -83,21 +69,19 @@ TEST_F(AudioMixerTest, PlayStartsAChannelAndStopHaltsIt) {
     frameAndFollow();
     int c = mixer.channelOf(src);
     ASSERT_GE(c, 0);
-    EXPECT_TRUE(Mix_Playing(c));
-    const Mix_Chunk* chunk = Mix_GetChunk(c);
-    ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->alen, 3u * 44100u * 4u); // the whole clip, 16-bit stereo
+    EXPECT_TRUE(mixer.isChannelPlaying(c));
+    EXPECT_EQ(mixer.channelSound(c).size(), 3 * second); // the whole clip
 
     for (int i = 0; i < 5; ++i)
         frameAndFollow();
     EXPECT_EQ(mixer.channelOf(src), c);
-    EXPECT_EQ(channelEnds, 0); // following again does not restart it
+    EXPECT_EQ(mixer.endedChannels(), 0); // following again does not restart it
 
     src.stop();
     frameAndFollow();
-    EXPECT_FALSE(Mix_Playing(c));
+    EXPECT_FALSE(mixer.isChannelPlaying(c));
     EXPECT_EQ(mixer.channelOf(src), -1);
-    EXPECT_EQ(channelEnds, 1);
+    EXPECT_EQ(mixer.endedChannels(), 1);
 }
 
 TEST_F(AudioMixerTest, EachSourceHasItsOwnChannel) {
@@ -129,8 +113,8 @@ TEST_F(AudioMixerTest, VolumeAndMuteSetTheChannelVolume) {
         src.volume = k.volume;
         src.mute = k.mute;
         frameAndFollow();
-        EXPECT_EQ(Mix_Volume(c, -1), k.expected) << k.volume << (k.mute ? " muted" : "");
-        EXPECT_TRUE(Mix_Playing(c)); // muting silences, it does not stop
+        EXPECT_EQ(mixer.channelVolume(c), k.expected) << k.volume << (k.mute ? " muted" : "");
+        EXPECT_TRUE(mixer.isChannelPlaying(c)); // muting silences, it does not stop
     }
 }
 
@@ -141,7 +125,7 @@ TEST_F(AudioMixerTest, AMutedStartIsSilentFromItsFirstSample) {
     mixer.follow(engine);
     int c = mixer.channelOf(src);
     ASSERT_GE(c, 0);
-    EXPECT_EQ(Mix_Volume(c, -1), 0);
+    EXPECT_EQ(mixer.channelVolume(c), 0);
 }
 
 TEST_F(AudioMixerTest, ADelayedPlayStartsOnceItsDelayIsOver) {
@@ -154,7 +138,7 @@ TEST_F(AudioMixerTest, ADelayedPlayStartsOnceItsDelayIsOver) {
     for (int i = 0; i < 10 && mixer.channelOf(src) < 0; ++i)
         frameAndFollow();
     ASSERT_GE(mixer.channelOf(src), 0);
-    EXPECT_EQ(chunkOf(src)->alen, 3u * 44100u * 4u); // from the top
+    EXPECT_EQ(soundOf(src).size(), 3 * second); // from the top
 }
 
 TEST_F(AudioMixerTest, ANewPlayWhilePlayingRestartsAndADelayedOneSilencesTheOld) {
@@ -164,14 +148,14 @@ TEST_F(AudioMixerTest, ANewPlayWhilePlayingRestartsAndADelayedOneSilencesTheOld)
     ASSERT_GE(mixer.channelOf(src), 0);
     src.play();
     frameAndFollow();
-    EXPECT_EQ(channelEnds, 1);
+    EXPECT_EQ(mixer.endedChannels(), 1);
     int first = mixer.channelOf(src);
     ASSERT_GE(first, 0);
-    EXPECT_TRUE(Mix_Playing(first));
+    EXPECT_TRUE(mixer.isChannelPlaying(first));
 
     src.playDelayed(1);
     frameAndFollow();
-    EXPECT_FALSE(Mix_Playing(first));
+    EXPECT_FALSE(mixer.isChannelPlaying(first));
     EXPECT_EQ(mixer.channelOf(src), -1);
 }
 
@@ -186,19 +170,18 @@ TEST_F(AudioMixerTest, PlayFromAnOffsetStartsThere) {
     // The sources' clocks run on during the frame, but each sound begins where its source was started.
     frameAndFollow();
 
-    const Mix_Chunk* w = chunkOf(whole);
-    const Mix_Chunk* t = chunkOf(tail);
-    const Mix_Chunk* l = chunkOf(loop);
-    ASSERT_TRUE(w && t && l);
-    const Uint32 second = 44100u * 4u;
+    std::span<const uint8_t> w = soundOf(whole);
+    std::span<const uint8_t> t = soundOf(tail);
+    std::span<const uint8_t> l = soundOf(loop);
+    ASSERT_EQ(w.size(), 3 * second);
     // Without a loop: what is left of the clip, its first milliseconds faded in, the rest untouched.
-    ASSERT_EQ(t->alen, 2 * second);
-    EXPECT_EQ(t->abuf[0], 0);
-    EXPECT_EQ(std::memcmp(t->abuf + second / 2, w->abuf + second + second / 2, second / 2), 0);
+    ASSERT_EQ(t.size(), 2 * second);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(std::memcmp(t.data() + second / 2, w.data() + second + second / 2, second / 2), 0);
     // A loop: the whole clip turned round to begin at the offset, so every repeat is the full clip.
-    ASSERT_EQ(l->alen, 3 * second);
-    EXPECT_EQ(std::memcmp(l->abuf, w->abuf + second, 2 * second), 0);
-    EXPECT_EQ(std::memcmp(l->abuf + 2 * second, w->abuf, second), 0);
+    ASSERT_EQ(l.size(), 3 * second);
+    EXPECT_EQ(std::memcmp(l.data(), w.data() + second, 2 * second), 0);
+    EXPECT_EQ(std::memcmp(l.data() + 2 * second, w.data(), second), 0);
 }
 
 TEST_F(AudioMixerTest, SourcesThatAreGoneFallSilent) {
@@ -211,7 +194,7 @@ TEST_F(AudioMixerTest, SourcesThatAreGoneFallSilent) {
     ASSERT_GE(c, 0);
     engine.activeScene()->destroy(&src.object());
     frameAndFollow();
-    EXPECT_FALSE(Mix_Playing(c));
+    EXPECT_FALSE(mixer.isChannelPlaying(c));
 
     // A scene change takes its sources with it; the persistent one plays on.
     auto& other = addSource(*engine.activeScene(), "other");
@@ -221,7 +204,7 @@ TEST_F(AudioMixerTest, SourcesThatAreGoneFallSilent) {
     ASSERT_GE(o, 0);
     engine.scenes().loadNow("u");
     mixer.follow(engine);
-    EXPECT_FALSE(Mix_Playing(o));
+    EXPECT_FALSE(mixer.isChannelPlaying(o));
     EXPECT_GE(mixer.channelOf(kept), 0);
 }
 
@@ -233,7 +216,7 @@ TEST_F(AudioMixerTest, HidingTheObjectStopsItsSound) {
     ASSERT_GE(c, 0);
     src.object().setShown(false);
     frameAndFollow();
-    EXPECT_FALSE(Mix_Playing(c));
+    EXPECT_FALSE(mixer.isChannelPlaying(c));
 }
 
 TEST_F(AudioMixerTest, ClosingSilencesEverythingAndFollowThenDoesNothing) {

@@ -1,20 +1,17 @@
 // The interface pass drawn into an offscreen GLES 3.0 framebuffer and read back pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <GLES3/gl3.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/offscreen_context.h"
 #include "platform/text_cache.h"
 #include "platform/ui_renderer.h"
 
@@ -32,51 +29,18 @@ struct Rgba {
 // One hidden window and GLES 3.0 context for the whole suite; every test draws into its own framebuffer.
 class UiRenderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            skipReason_ = std::string("no SDL video: ") + SDL_GetError();
-            return;
-        }
-        // The GL library stays loaded until exit: unloading it would turn the driver's start-up
-        // allocations into leak reports against a module that is no longer there.
-        SDL_GL_LoadLibrary(nullptr);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ = SDL_CreateWindow("ui test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-        if (!context_)
-            skipReason_ = std::string("no GLES 3.0 context on the offscreen driver: ") + SDL_GetError();
-    }
-    static void TearDownTestSuite() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        context_ = nullptr;
-        window_ = nullptr;
-    }
+    static void SetUpTestSuite() { context_ = std::make_unique<OffscreenContext>(kWidth, kHeight); }
+    static void TearDownTestSuite() { context_.reset(); }
 
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << skipReason_;
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (!context_->ok()) GTEST_SKIP() << context_->error();
+        framebuffer_.emplace(kWidth, kHeight);
+        ASSERT_TRUE(framebuffer_->ok()) << framebuffer_->error();
+        context_->clear(kBlack);
         engine_.screen().width = kWidth;
         engine_.screen().height = kHeight;
         std::string error;
         ASSERT_TRUE(renderer_.init(engine_.resources(), error)) << error;
-    }
-    void TearDown() override {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (colour_) glDeleteRenderbuffers(1, &colour_);
     }
 
     // Builds the scene, draws its interface once and reads the framebuffer back (row 0 at the bottom).
@@ -89,9 +53,8 @@ class UiRenderTest : public ::testing::Test {
         ASSERT_TRUE(engine_.scenes().loadNow("ui"));
         auto elements = engine_.ui().collect(*engine_.activeScene(), engine_.screen());
         renderer_.draw(engine_, elements, kWidth, kHeight);
-        pixels_.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        pixels_ = context_->readPixels(0, 0, kWidth, kHeight);
+        ASSERT_EQ(context_->takeError(), "");
     }
 
     Rgba at(int x, int y) const {
@@ -111,12 +74,11 @@ class UiRenderTest : public ::testing::Test {
         bg.addComponent<Image>().color = Color::rgb(kDark);
     }
 
-    static inline SDL_Window* window_ = nullptr;
-    static inline SDL_GLContext context_ = nullptr;
-    static inline std::string skipReason_;
+    static constexpr Color kBlack = Color::rgb(0);
+    static inline std::unique_ptr<OffscreenContext> context_;
+    std::optional<OffscreenFramebuffer> framebuffer_;
     Engine engine_;
     UiRenderer renderer_;
-    GLuint fbo_ = 0, colour_ = 0;
     std::vector<uint8_t> pixels_;
 };
 
@@ -198,7 +160,7 @@ TEST_F(UiRenderTest, PlacesEveryLineOfAWrappedTextByItsAlignment) {
     for (auto c :
          {Case{Text::Align::Left, Text::VAlign::Top}, Case{Text::Align::Right, Text::VAlign::Bottom}}) {
         SCOPED_TRACE(c.align == Text::Align::Left ? "left, top" : "right, bottom");
-        glClear(GL_COLOR_BUFFER_BIT);
+        context_->clear(kBlack);
         // Screen box (280,195)-(680,345); 30 px type, so the long first line must wrap once.
         drawScene([&](Scene& s, GameObject& canvas) {
             auto& t = placed(s, canvas, "Note", {0, 0}, {800, 300}).addComponent<Text>();
@@ -313,7 +275,7 @@ class TextCacheTest : public UiRenderTest {
 TEST_F(TextCacheTest, RendersEachKeyOnceAndForgetsTheLeastRecentlyUsed) {
     const TextTexture* a = cache_.get("Play", 20, false, 0, Text::Align::Center);
     ASSERT_NE(a, nullptr);
-    GLuint first = a->texture;
+    auto first = a->texture;
     EXPECT_EQ(cache_.get("Play", 20, false, 0, Text::Align::Center)->texture, first);
     EXPECT_EQ(cache_.renders(), 1u);
     cache_.get("Play", 21, false, 0, Text::Align::Center);
@@ -407,16 +369,9 @@ TEST(UiRendererInit, NamesTheFontFileThatFails) {
 } // namespace
 } // namespace quarro
 
-// The suite runs on a thread of its own: the GL driver's thread-local blocks then go away with that
-// thread, before the leak checker walks the threads that are left at exit (on this toolchain it
-// crashes on them otherwise).
+// The suite runs on a thread of its own, so that the GL driver's per-thread state is gone before the
+// leak checker looks at what is left at exit.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    int result = 1;
-    std::thread suite([&result] {
-        result = RUN_ALL_TESTS();
-        SDL_TLSCleanup(); // SDL's per-thread error text, freed by SDL itself only on its own threads
-    });
-    suite.join();
-    return result;
+    return quarro::runOnOwnThread([] { return RUN_ALL_TESTS(); });
 }
