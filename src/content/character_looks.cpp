@@ -437,6 +437,9 @@ void wirePlayer(PlayerBase& player, GameObject& root, std::string_view code, con
     player.playerAnim = built.anim;
     player.playerRenderers = built.body;
     player.bearRenderer = built.bear;
+    // A fall that reads as a fall: about 0.75 s from the edge to the end of the level, as the
+    // first-fall ghost falls, instead of the behaviour's slow default of almost two minutes.
+    player.fallSpeed = 15;
     // The order is the character's contract: die, walk, breath, slide, jump.
     AudioSource* sources[] = {
         &kit::addSound(root, soundName::fall),   &kit::addSound(root, soundName::movement, 0.7f),

@@ -1,7 +1,9 @@
-// The piece behaviour's state: what every piece on the board holds, in the game and the tutorial scene.
+// The piece behaviour of both play scenes: blows, fades, travel, crumbling, effects and the hint flash.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio.h"
@@ -11,11 +13,16 @@
 #include "engine/object.h"
 #include "engine/render.h"
 #include "level/cube_info.h"
+#include "rules/cube_source.h"
 
 namespace quarro {
 
-// Fields shared by the game scene's and the tutorial scene's piece; the templates fill the
-// objects, effects and materials, the board builder fills `cubeInfo`.
+class BoardRules;
+
+// The behaviour shared by the game scene's and the tutorial scene's piece; the templates fill the
+// objects, effects and materials, the board builder fills `cubeInfo`. The rules decide; a piece
+// carries the decision out frame by frame. Its reports go to the scene's `BoardRules`, found once;
+// a piece without one still breaks, fades and travels, and reports to nobody.
 class CubeBase : public Component {
 public:
     Handle<ParticleEffect> bornParticle;
@@ -51,6 +58,9 @@ public:
     bool moving = false;
     bool cubeSourceMoved = false;
     float moveSpeed = 2;
+    // Waypoints still to come, and the one being approached; the records are shared with a rider.
+    CubeSourceList destinationList;
+    std::shared_ptr<CubeSource> currentDestination;
     Vec3 lastPosition{};
     bool paused = false;
     bool isFlashing = false;
@@ -67,6 +77,55 @@ public:
     // The symbol on the top face; each has a material of its own, so that it can fade and turn
     // transparent together with the body.
     std::vector<Handle<MeshRenderer>> symbolRenderers;
+
+    void awake() override;
+    void update(float dt) override;
+
+    // Shows a hidden piece with its birth effect.
+    void activate();
+    // A blow of strength `health`: a weaker blow only lowers the piece's health, any other breaks it.
+    void breakCube(int32_t health);
+    // The double piece's look after its first arrival.
+    void changeDoubleCubeMaterial();
+    // The level is lost: after a random delay the piece sinks and fades away.
+    void killPlayer();
+    void playLockAnimation();
+    void stopLockAnimation();
+    // Fades the piece out where it stands and destroys it.
+    void hideCude();
+    void showArrow();
+    void hideArrow();
+    void startMoving(const CubeSourceList& destinations);
+    void stopMoving();
+    // Each component to the nearest whole number, an exact half to the even neighbour.
+    static Vec3 roundIt(Vec3 vec);
+    // Hint flash: the piece pulses from white to red and back until `unflashCube`.
+    void flashCube();
+    void unflashCube();
+
+protected:
+    // Where the game and the tutorial piece differ.
+    // The kinds that take their sound source at start-up.
+    virtual bool takesSound(std::string_view code) const = 0;
+    // How near a travelling piece must come to a waypoint to count it as reached.
+    virtual float waypointReachedDistance() const = 0;
+
+private:
+    void breakFadeStep(float dt, bool sinking);
+    void flashStep(float dt);
+    void killStep(float dt);
+    void travelStep(float dt);
+    // Moves the world position toward (x, -30, z) by the fraction `f` of the remaining way.
+    void sink(float f);
+    // Lowers the alpha of the body and the symbol; true once the body's alpha is at or below 0.
+    bool fade(float amount);
+    void makeTransparent();
+    // Clears the running fades and destroys the piece object.
+    void vanish();
+    BoardRules* rules() const { return rules_.get(); }
+
+    Handle<BoardRules> rules_;
+    bool gone_ = false;
 };
 
 class Cube : public CubeBase {
@@ -76,11 +135,20 @@ public:
     Handle<ParticleEffect> iceParticle;
     Handle<ParticleEffect> reverseParticle;
     Handle<ParticleEffect> slideParticle;
+
+protected:
+    bool takesSound(std::string_view code) const override;
+    float waypointReachedDistance() const override { return 0.1f; }
 };
 
 class CubeTutorial : public CubeBase {
 public:
+    // Set by the template; the behaviour does not use it.
     Handle<GameObject> hintShowArrow;
+
+protected:
+    bool takesSound(std::string_view code) const override;
+    float waypointReachedDistance() const override { return 0.02f; }
 };
 
 } // namespace quarro

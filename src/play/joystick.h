@@ -1,0 +1,21 @@
+// The on-screen joystick's presses and its show/hide switch, passed on to every character of the board.
+#pragma once
+
+namespace quarro {
+
+class BoardRules;
+
+// Each press goes to every character of `playerCubes`, in list order; each character decides for
+// itself whether it moves. The game scene's and the tutorial scene's controllers bind their buttons
+// to these, and a headless run presses them directly.
+void joystickLeftPress(BoardRules& controller);
+void joystickRightPress(BoardRules& controller);
+void joystickUpPress(BoardRules& controller);
+void joystickDownPress(BoardRules& controller);
+
+// The menu's joystick switch, after it has stored the new setting: the characters ignore swipes
+// while the joystick is shown.
+void joystickOpened(BoardRules& controller);
+void joystickClosed(BoardRules& controller);
+
+} // namespace quarro

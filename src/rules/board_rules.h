@@ -1,0 +1,177 @@
+// The rules of the board: the queries, what an arrival on a cell means, the piece events, blows, falls and
+// the win test. The one controller every piece and character of a play scene talks to.
+#pragma once
+
+#include "board/board_controller.h"
+#include "rules/cube_source.h"
+#include "rules/tutorial_prompts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+class CubeBase;
+class PlayerBase;
+class SettingsStore;
+struct PlayerInfo;
+struct PlayerMove;
+
+// Pieces (`Cube`, `CubeTutorial`) and characters (`Player`, `PlayerTutorial`) find this once with
+// `scene().findComponent<BoardRules>()` and keep a handle to it.
+//
+// The game scene's controller and the tutorial scene's controller derive from it, and so does any
+// other host of a board (a headless simulator). What only the scene around the board can do —
+// panels, captions, transitions, hint tracking, scene sounds, the tutorial prompts — is the pure
+// virtual part below, under "The scene around the board"; each host supplies all of it. Everything
+// else here is the same in every scene; where the tutorial scene plays differently, the difference
+// is asked of `boardScene()` in one named place (`playsArrivalEffects`, `winsLevels`).
+//
+// A character or piece "sends a message by name" to this controller by calling the operation of
+// that name directly: "addCubeMoving", "removeCubeMoving", "moveBoxFromSource",
+// "killPlayerAnimation" and "playOlumYukariSound" all run at once, inside the sender's step.
+class BoardRules : public BoardController {
+  public:
+    explicit BoardRules(BoardScene scene = BoardScene::Game) : BoardController(scene) {}
+
+    // The scene's settings store, set with the scene; the characters make their `PlayerController`
+    // over it. Null when the scene gave none.
+    SettingsStore* settingsStore = nullptr;
+    // Sound effects are on; every piece and character looks at it before playing one. The scene's
+    // sound switch sets it.
+    bool audioSoundOpen = true;
+
+    // ---- Board queries. None of them changes the board. ----
+
+    // With exactly one character on the board, that character whatever `playerId`.
+    GameObject* findPlayer(int32_t playerId) const;
+    // First piece in the grid with this id, hidden ones included; pieces that left the grid are not found.
+    GameObject* findCubeObject(int32_t cubeId) const;
+    // First "ra" piece in the grid.
+    GameObject* hasRecordObject() const;
+    // None outside the grid table and for an empty cell.
+    CubeBase* getCubeFromPositionIndex(int32_t row, int32_t column) const;
+    // The neighbour of piece `cubeId` in the direction `dir` (one of the four unit directions, compared
+    // exactly); none for any other vector.
+    GameObject* getCubeFromDirection(Vec3 dir, int32_t cubeId) const;
+    // The neighbour piece of piece `cubeId` in one direction, when it lies inside the board, is no "e"
+    // piece and is active; none otherwise.
+    GameObject* getLeft(int32_t cubeId) const;
+    GameObject* getRight(int32_t cubeId) const;
+    GameObject* getUp(int32_t cubeId) const;
+    GameObject* getDown(int32_t cubeId) const;
+    // The first character whose board-local x and z equal those of `cube`.
+    GameObject* getPLayerOnCube(const GameObject& cube) const;
+    // Whether a character other than `playerId` is in (row, column); never with a single character.
+    bool playerIntersection(int32_t playerId, int32_t row, int32_t column) const;
+    GameObject* getNearestPlayer(Vec3 position) const;
+    // Every piece whose code, trimmed, is "f", in grid order.
+    std::vector<CubeBase*> getFinishCubes() const;
+    int32_t getNumberOfFinishedPlayers() const;
+    int32_t getNumberOfLockedPlayers() const;
+
+    // ---- Step resolution. ----
+
+    // Resolves the cell a character has come to rest on: a fall, the piece's events, the next
+    // movement kind, the piece kind's arrival action and, on a finish piece, the finish rule.
+    void checkGameStatus(const PlayerInfo& pInfo);
+    // Locks the character; when that leaves every character locked, frees the first other one that
+    // has not finished.
+    void setPlayerLock(PlayerBase& playerScript);
+
+    // ---- Piece events. ----
+
+    // Reveals the hidden pieces among `targetIds`.
+    void openConnectedCubes(const std::vector<int32_t>& targetIds);
+    // Shows every character; the ids are not consulted.
+    void openConnectedPlayers(const std::vector<int32_t>& targetIds);
+    // Breaks and takes out of the grid every piece among `targetIds`; whoever stands there falls.
+    void removeObjectCube(const std::vector<int32_t>& targetIds);
+    // Puts `character` on piece `cubeId` and resolves it there, or drops it into the cell of a
+    // transfer destination that has broken.
+    void moveTransferDestionation(int32_t cubeId, GameObject& character);
+    // Puts the route in front of the character's queued steps; names of no direction are skipped.
+    void movePlayerAuto(const std::vector<std::string>& directionArray, GameObject& character);
+    // Sends piece `cubeId` through the cells `destionations` of the level file, with its rider.
+    void moveCube(int32_t cubeId, const std::vector<int32_t>& destionations);
+    // A travelling piece nears a waypoint: it takes that cell in the grid.
+    void moveBoxFromSource(const SourceDestionationId& ids);
+    // [row, column] of the cell with this id in the level file.
+    std::optional<CellIndex> findCubeIndexFromSource(int32_t cubeId) const;
+    // Board-local position of that cell in the level file; `noPosition` when there is none.
+    Vec3 findCubePositionFromSource(int32_t cubeId) const;
+    // While any piece travels, every character is held (`cubeMoving`).
+    void addCubeMoving(int32_t cubeId);
+    void removeCubeMoving(int32_t cubeId);
+
+    // ---- Blows, falls and the end of a level. ----
+
+    // The piece the character's last step started from takes a blow of 1.
+    void breakCube(const PlayerInfo& pInfo);
+    // Every character in (row, column) falls.
+    void checkPlayerFall(int32_t row, int32_t column);
+    // Every character standing exactly at board-local (x, z) falls.
+    void checkPLayerOnEmptyCube(int32_t x, int32_t z);
+    // Empties the cell of piece `cubeId`, and whoever stands there falls; the piece stays in the scene.
+    void clearCubeFromObjects(int32_t cubeId);
+    // True when nothing but "f" pieces and broken "td" pieces is left in the grid.
+    bool checkGameFinish() const;
+    void setAllPlayersFinish();
+    // Every piece still in the grid crumbles away.
+    void killPlayer();
+    // Every character plays its kill animation, the fade starting after `delay` seconds.
+    void killPlayerAnimation(float delay);
+
+    // Every character but `playerId` is locked, when the level has two or more characters. A falling
+    // character calls it; a scene may add to it but should keep this.
+    virtual void lockOtherPlayers(int32_t playerId);
+
+    // ---- The scene around the board. Each host supplies these. ----
+
+    // The level is won.
+    virtual void nextLevel() = 0;
+    // A loss found on the board; acts on its first call only.
+    virtual void gameOver() = 0;
+    // A fallen character has passed its restart height; acts on its first call only.
+    virtual void gameOverPlayerFalled() = 0;
+    virtual void showGameOverText() = 0;
+    // Back to the level selection after `delay` seconds.
+    virtual void goGameToLevel(float delay) = 0;
+    // Every accepted move request is reported here (hint tracking).
+    virtual void playerMoved(const PlayerMove& pm) = 0;
+    // Shows the record panel if hidden; hides it if shown.
+    virtual void enableRecodPanel() = 0;
+    virtual void disableRecordPanel() = 0;
+    // The number of the level being played, from 1.
+    virtual int32_t getSelectedLevel() const = 0;
+    // The board-loss sound, when sound is on and it is not playing yet.
+    virtual void playOlumYukariSound() = 0;
+    // The tutorial prompts of the game scene's first levels; none where the scene has no prompts.
+    virtual TutorialPrompts* getTutorialController() = 0;
+    // Sends a ghost of Vessa from `playerPosition` over the edge in direction `dir` (first-fall
+    // demonstration); it is kept in `playersFalling` until it has sunk away.
+    virtual void createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) = 0;
+    // Level-2 and level-3 walk-throughs, started from the characters' arrivals.
+    virtual void startOpenJoystickTutorial() = 0;
+    virtual void startUseHintTutorial() = 0;
+
+  private:
+    // The tutorial scene plays no effects or sounds for ice, slide and mirror pieces, shows no arrows
+    // of the record piece and gives "mt" no action.
+    bool playsArrivalEffects() const { return boardScene() == BoardScene::Game; }
+    // The tutorial scene wins nothing: its script follows the board instead.
+    bool winsLevels() const { return boardScene() == BoardScene::Game; }
+
+    PlayerBase* playerOf(const Handle<GameObject>& character) const;
+    GameObject* neighbour(int32_t cubeId, int32_t rowStep, int32_t columnStep) const;
+    void playCubeSound(const CubeBase& cube) const;
+    void runEvents(CubeBase& cube, GameObject& character, PlayerBase& playerScript);
+    void setMovementKind(CubeBase& cube, PlayerBase& playerScript);
+    void arrivalAction(CubeBase& cube, PlayerBase& playerScript);
+    void finishRule(PlayerBase& playerScript);
+    void setCubeMovingOnPlayers(bool moving);
+};
+
+} // namespace quarro
