@@ -3,6 +3,7 @@
 #include "content/templates.h"
 #include "engine/engine.h"
 #include "level/level_controller.h"
+#include "rules/simulation.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -30,7 +31,8 @@ struct BenchBoard {
     BenchBoard() {
         registerTemplates(engine.templates());
         engine.scenes().add("bench", [this](Scene& scene) {
-            board = &scene.createObject("Main Camera").addComponent<BoardController>();
+            // A rules controller, as in the game: pieces and characters find it when they wake.
+            board = &scene.createObject("Main Camera").addComponent<SimulationRules>();
             board->platform = &scene.createObject("Platform");
         });
         engine.scenes().loadNow("bench");
