@@ -1,5 +1,6 @@
 // The character templates: Zode with his bear and Vessa with her ponytail, their rigs and animations.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,7 +236,7 @@ std::vector<float> lifted(std::vector<float> offsets) {
     return offsets;
 }
 
-void addAnimations(Animator& anim, const Figure& f) {
+void buildAnimations(Animator& anim, const Figure& f) {
     using P = AnimProperty;
     const float a = f.armSpread;
     const std::string& x = f.extra;
@@ -397,6 +398,17 @@ void addAnimations(Animator& anim, const Figure& f) {
     };
     for (const auto& [trigger, state] : triggers) anim.addTransition(*trigger, state);
     anim.setDefaultState("Rest");
+}
+
+// Every Zode (and every Vessa) moves alike: the clips are made once per figure and shared.
+void addAnimations(Animator& anim, const Figure& f) {
+    static std::map<const Figure*, std::unique_ptr<Animator>> prototypes;
+    auto& prototype = prototypes[&f];
+    if (!prototype) {
+        prototype = std::make_unique<Animator>();
+        buildAnimations(*prototype, f);
+    }
+    anim.copyStatesFrom(*prototype);
 }
 
 // Building ----------------------------------------------------------------------------------------

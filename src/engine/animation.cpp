@@ -19,7 +19,19 @@ float AnimCurve::sample(float t) const {
     return lo->value + (hi->value - lo->value) * f;
 }
 
-void Animator::addState(std::string name, AnimClip clip) { states_[std::move(name)] = std::move(clip); }
+void Animator::addState(std::string name, AnimClip clip) {
+    addState(std::move(name), std::make_shared<const AnimClip>(std::move(clip)));
+}
+
+void Animator::addState(std::string name, std::shared_ptr<const AnimClip> clip) {
+    if (clip) states_[std::move(name)] = std::move(clip);
+}
+
+void Animator::copyStatesFrom(const Animator& other) {
+    states_ = other.states_;
+    transitions_ = other.transitions_;
+    defaultState_ = other.defaultState_;
+}
 
 void Animator::addTransition(std::string trigger, std::string state) {
     transitions_[std::move(trigger)] = std::move(state);
@@ -49,7 +61,7 @@ void Animator::play(const std::string& state) {
 void Animator::update(float dt) {
     auto it = states_.find(current_);
     if (it == states_.end()) return;
-    const AnimClip& clip = it->second;
+    const AnimClip& clip = *it->second;
     double before = time_;
     time_ += static_cast<double>(dt) * speed;
     for (auto& [at, call] : clip.events)
@@ -78,7 +90,7 @@ void setAlpha(GameObject& o, float a) {
 void Animator::apply() {
     auto it = states_.find(current_);
     if (it == states_.end()) return;
-    for (const auto& curve : it->second.curves) {
+    for (const auto& curve : it->second->curves) {
         GameObject* target = curve.target.empty() ? &object() : object().find(curve.target);
         if (!target) continue;
         float v = curve.sample(static_cast<float>(time_));

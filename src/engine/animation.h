@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     float speed = 1;
 
     void addState(std::string name, AnimClip clip);
+    // Clips are immutable once added, so animators of the same figure can share them.
+    void addState(std::string name, std::shared_ptr<const AnimClip> clip);
+    // Takes over another animator's states, transitions and default state, sharing its clips.
+    void copyStatesFrom(const Animator& other);
     // Firing `trigger` from any state moves to `state` (the last rule added for a trigger wins).
     void addTransition(std::string trigger, std::string state);
     void setDefaultState(std::string state) { defaultState_ = std::move(state); }
@@ -63,7 +68,7 @@ public:
 
 private:
     void apply();
-    std::map<std::string, AnimClip> states_;
+    std::map<std::string, std::shared_ptr<const AnimClip>> states_;
     std::map<std::string, std::string> transitions_;
     std::string defaultState_;
     std::string current_;
