@@ -10,6 +10,8 @@
 #include "rules/cube.h"
 #include "rules/tutorial_prompts.h"
 
+#include "../support/recording_rules.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -55,41 +57,7 @@ class RecordingPrompts : public TutorialPrompts {
     bool secondTutorialLevelShown() const override { return secondLevelShown; }
 };
 
-// The board controller with the scene's part recorded instead of acted out.
-class RecordingRules : public BoardRules {
-  public:
-    explicit RecordingRules(BoardScene boardScene = BoardScene::Game) : BoardRules(boardScene) {}
-
-    int32_t selectedLevel = 5;
-    TutorialPrompts* prompts = nullptr;
-    std::vector<std::string> calls;
-    std::vector<PlayerMove> moves;
-    std::vector<float> goGameToLevelDelays;
-    std::vector<Vec3> firstFallDirections;
-
-    int count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
-
-    void nextLevel() override { calls.push_back("nextLevel"); }
-    void gameOver() override { calls.push_back("gameOver"); }
-    void gameOverPlayerFalled() override { calls.push_back("gameOverPlayerFalled"); }
-    void showGameOverText() override { calls.push_back("showGameOverText"); }
-    void goGameToLevel(float delay) override {
-        calls.push_back("goGameToLevel");
-        goGameToLevelDelays.push_back(delay);
-    }
-    void playerMoved(const PlayerMove& pm) override { moves.push_back(pm); }
-    void enableRecodPanel() override { calls.push_back("enableRecodPanel"); }
-    void disableRecordPanel() override { calls.push_back("disableRecordPanel"); }
-    int32_t getSelectedLevel() const override { return selectedLevel; }
-    void playOlumYukariSound() override { calls.push_back("playOlumYukariSound"); }
-    TutorialPrompts* getTutorialController() override { return prompts; }
-    void createFirstFallPlayerObject(Vec3 /*playerPosition*/, Vec3 dir) override {
-        calls.push_back("createFirstFallPlayerObject");
-        firstFallDirections.push_back(dir);
-    }
-    void startOpenJoystickTutorial() override { calls.push_back("startOpenJoystickTutorial"); }
-    void startUseHintTutorial() override { calls.push_back("startUseHintTutorial"); }
-};
+using test::RecordingRules;
 
 // A fresh resource folder holding one fixture level as level 1, with no hints.
 inline std::filesystem::path levelFolder(const std::string& fixture) {

@@ -9,6 +9,8 @@
 #include "rules/board_rules.h"
 #include "rules/cube.h"
 
+#include "../support/recording_rules.h"
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -20,35 +22,6 @@
 
 namespace quarro::test {
 
-// Every call into the scene around the board, in order, by operation name.
-class RecordingRules : public BoardRules {
-  public:
-    using BoardRules::BoardRules;
-
-    std::vector<std::string> calls;
-    int32_t selectedLevel = 5;
-
-    void nextLevel() override { calls.push_back("nextLevel"); }
-    void gameOver() override { calls.push_back("gameOver"); }
-    void gameOverPlayerFalled() override { calls.push_back("gameOverPlayerFalled"); }
-    void showGameOverText() override { calls.push_back("showGameOverText"); }
-    void goGameToLevel(float /*delay*/) override { calls.push_back("goGameToLevel"); }
-    void playerMoved(const PlayerMove& /*pm*/) override { calls.push_back("playerMoved"); }
-    void enableRecodPanel() override { calls.push_back("enableRecodPanel"); }
-    void disableRecordPanel() override { calls.push_back("disableRecordPanel"); }
-    int32_t getSelectedLevel() const override { return selectedLevel; }
-    void playOlumYukariSound() override { calls.push_back("playOlumYukariSound"); }
-    TutorialPrompts* getTutorialController() override { return nullptr; }
-    void createFirstFallPlayerObject(Vec3 /*playerPosition*/, Vec3 /*dir*/) override {
-        calls.push_back("createFirstFallPlayerObject");
-    }
-    void startOpenJoystickTutorial() override { calls.push_back("startOpenJoystickTutorial"); }
-    void startUseHintTutorial() override { calls.push_back("startUseHintTutorial"); }
-
-    int count(const std::string& call) const {
-        return static_cast<int>(std::count(calls.begin(), calls.end(), call));
-    }
-};
 
 // An engine over a scratch resource folder holding one level, a scene with the recording
 // controller on "Main Camera" and the board root "Platform". The first fall has been seen, so the
