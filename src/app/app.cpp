@@ -124,6 +124,8 @@ int App::run() {
     content.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
     content.previewLevel = o.previewLevel;
     content.previewFile = o.previewFile;
+    content.backend = o.backend;
+    content.startLevel = o.startLevel;
     registerContent(engine, content);
     platform->pollEvents(engine); // the screen size is known before the first scene is built
     if (!engine.scenes().loadNow(startSceneName(content))) {

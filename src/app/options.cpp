@@ -21,7 +21,10 @@ const char* usageText() {
            "  --quit-after SECONDS   exit after this much game time\n"
            "  --size WxH             window or offscreen size in pixels (default 1280x720)\n"
            "  --lang NAME            interface language instead of the device's (for example English)\n"
+           "  --backend MODE         the coin account's backend: local (in the data folder, the default)\n"
+           "                         or offline (reported unreachable)\n"
            "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
+           "  --level N              open the game scene and play level N at once\n"
            "  --help                 show this text\n";
 }
 
@@ -102,6 +105,18 @@ const std::map<std::string, Spec>& specs() {
         {"--lang", {true, [](Options& o, const std::string& v) {
              if (v.empty()) return std::string("--lang needs a language name");
              o.lang = v;
+             return std::string();
+         }}},
+        {"--level", {true, [](Options& o, const std::string& v) {
+             int32_t n;
+             if (!parseNumber(v, n) || n < 1) return "--level must be a level number from 1 up, not '" + v + "'";
+             o.startLevel = n;
+             return std::string();
+         }}},
+        {"--backend", {true, [](Options& o, const std::string& v) {
+             auto mode = parseBackendMode(v);
+             if (!mode) return "--backend must be 'local' or 'offline', not '" + v + "'";
+             o.backend = *mode;
              return std::string();
          }}},
         {"--preview", {true, [](Options& o, const std::string& v) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "services/backend_mode.h"
+
 namespace quarro {
 
 struct Options {
@@ -21,9 +23,12 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::string lang;
+    BackendMode backend = BackendMode::Local;
     // --preview: the level whose layout the preview scene shows, by number or by file.
     std::optional<int32_t> previewLevel;
     std::string previewFile;
+    // --level: the level to play at once, on the game scene.
+    std::optional<int32_t> startLevel;
 };
 
 struct ParseResult {

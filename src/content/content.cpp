@@ -8,12 +8,17 @@
 namespace quarro {
 
 std::string_view startSceneName(const ContentConfig& config) {
-    return config.previewLevel || !config.previewFile.empty() ? kPreviewScene : kStartScene;
+    if (config.previewLevel || !config.previewFile.empty()) return kPreviewScene;
+    return config.startLevel ? kGameScene : kStartScene;
 }
 
 void registerContent(Engine& engine, const ContentConfig& config) {
     registerTemplates(engine.templates());
     engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
+    engine.scenes().add(kGameScene, [config](Scene& scene) {
+        buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0));
+    });
+    engine.scenes().add(kTutorialScene, [](Scene& scene) { buildTutorialPlaceholderScene(scene); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {
         buildPreviewScene(scene, config.previewLevel.value_or(1), config.previewFile);
     });

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/backend_mode.h"
+
 namespace quarro {
 
 class Engine;
@@ -15,16 +17,23 @@ struct ContentConfig {
     std::string dataDir;  // where settings and progress live
     std::string language; // the interface language's name ("English", "Turkish" ...)
     SettingsStore* settings = nullptr; // the one store of progress and switches; the app owns it
+    // The coin account's backend; the game scene makes the one `UserService` over it.
+    BackendMode backend = BackendMode::Local;
     // A level to look at in the preview scene instead of playing: a level number or a level file.
     std::optional<int32_t> previewLevel;
     std::string previewFile;
+    // A level to play at once: the game opens on the game scene and starts it.
+    std::optional<int32_t> startLevel;
 };
 
 // The scene the game opens with.
 inline constexpr const char* kStartScene = "lobby";
 inline constexpr const char* kPreviewScene = "preview";
+inline constexpr const char* kGameScene = "game";
+inline constexpr const char* kTutorialScene = "tutorial";
 
-// The preview scene when a level to preview is given, otherwise the start scene.
+// The preview scene when a level to preview is given, the game scene when a level to play is given,
+// otherwise the start scene.
 std::string_view startSceneName(const ContentConfig& config);
 
 void registerContent(Engine& engine, const ContentConfig& config);

@@ -1,16 +1,18 @@
-// The opening scene shown until the lobby is built: a few pieces, the two characters and the title.
+// The lobby: a few pieces, the two characters and the title, while the game scene loads behind it.
 #include "content/scenes/scenes.h"
-
-#include <string>
-#include <utility>
-
-#include "engine/engine.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
+#include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "flow/lobby_script_external.h"
 #include "flow/player_controller.h"
 #include "flow/settings_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 
 namespace quarro {
 
@@ -18,7 +20,7 @@ namespace {
 
 // Plays the scene's music when the stored music switch is on.
 class StartMusic : public Component {
-public:
+  public:
     Handle<AudioSource> music;
     SettingsStore* settings = nullptr;
     void start() override {
@@ -27,9 +29,41 @@ public:
     }
 };
 
-} // namespace
+// A pulsing touch point that shows a tap is welcome: it fades in once the game scene is loading
+// and goes when the fade starts, or stays away when the load failed. It carries no words, so the
+// lobby needs nothing from the language file.
+class TapMarker : public Component {
+  public:
+    Handle<LobbyScriptExternal> lobby;
+    Handle<CanvasGroup> group;
+    Handle<GameObject> ripple;
+    float fadeSpeed = 2.5f;    // opacity per second
+    float ripplePeriod = 1.4f; // seconds
 
-void buildStartScene(Scene& scene, SettingsStore* settings) {
+    void update(float dt) override {
+        auto* g = group.get();
+        if (!g) return;
+        const bool wanted = lobby && lobby->waitingForTap();
+        const float step = dt * fadeSpeed;
+        g->alpha = wanted ? std::min(1.0f, g->alpha + step) : std::max(0.0f, g->alpha - step);
+
+        phase_ = std::fmod(phase_ + dt / ripplePeriod, 1.0f);
+        if (auto* r = ripple.get()) {
+            const float grow = 1.0f + 1.6f * phase_;
+            r->localScale = {grow, grow, 1};
+            if (auto* image = r->getComponent<Image>()) image->color.a = 0.45f * (1.0f - phase_);
+        }
+    }
+
+  private:
+    float phase_ = 0;
+};
+
+// The colour of the game scene's covers: that scene opens fully covered, so the hand-over shows no seam.
+constexpr Color lobbyCoverColor = Color::rgb(0x2A2540, 0);
+
+// The camera, the light and the board; returns the camera's object.
+GameObject& buildBoard(Scene& scene) {
     GameObject& cam = scene.createObject("Main Camera");
     cam.localPosition = {1.5f, 5.4f, -5.6f};
     cam.localEuler = {50, 0, 0};
@@ -42,7 +76,8 @@ void buildStartScene(Scene& scene, SettingsStore* settings) {
     Templates& templates = scene.engine().templates();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            if (GameObject* piece = templates.instantiate(scene, std::string("Prefabs/") + rows[r][c], &board))
+            if (GameObject* piece =
+                    templates.instantiate(scene, std::string("Prefabs/") + rows[r][c], &board))
                 piece->localPosition = {static_cast<float>(c), 0, -static_cast<float>(r)};
     const std::pair<const char*, float> characters[] = {{"Prefabs/k", 1}, {"Prefabs/m", 2}};
     for (auto [path, column] : characters)
@@ -50,7 +85,10 @@ void buildStartScene(Scene& scene, SettingsStore* settings) {
             figure->localPosition = {column, 0.5f, -1};
             figure->localEuler = {0, 180, 0}; // facing the player
         }
+    return cam;
+}
 
+void buildMusic(Scene& scene, SettingsStore* settings) {
     GameObject& audio = scene.createObject("Music");
     auto& source = audio.addComponent<AudioSource>();
     source.clip = sound(soundName::musicLevelSelection);
@@ -59,6 +97,44 @@ void buildStartScene(Scene& scene, SettingsStore* settings) {
     auto& music = audio.addComponent<StartMusic>();
     music.music = &source;
     music.settings = settings;
+}
+
+void buildTapMarker(Scene& scene, GameObject& canvas, LobbyScriptExternal& lobby) {
+    GameObject& marker = scene.createObject("TapMarker", &canvas);
+    marker.addComponent<RectTransform>().place({0.5f, 0}, {0, 170}, {90, 90});
+    auto& group = marker.addComponent<CanvasGroup>();
+    group.alpha = 0;
+    group.blocksRaycasts = false;
+
+    GameObject& ripple = scene.createObject("Ripple", &marker);
+    ripple.addComponent<RectTransform>().stretch();
+    auto& wave = ripple.addComponent<Image>();
+    wave.cornerRadius = 45;
+    wave.raycastTarget = false;
+
+    GameObject& dot = scene.createObject("Dot", &marker);
+    dot.addComponent<RectTransform>().place({0.5f, 0.5f}, {}, {56, 56});
+    auto& point = dot.addComponent<Image>();
+    point.cornerRadius = 28;
+    point.color = {1, 1, 1, 0.9f};
+    point.raycastTarget = false;
+
+    auto& pulse = marker.addComponent<TapMarker>();
+    pulse.lobby = &lobby;
+    pulse.group = &group;
+    pulse.ripple = &ripple;
+}
+
+} // namespace
+
+void buildStartScene(Scene& scene, SettingsStore* settings) {
+    GameObject& cam = buildBoard(scene);
+    buildMusic(scene, settings);
+
+    // The lobby's controller sits on the camera; the press sound is that object's first source.
+    auto& click = cam.addComponent<AudioSource>();
+    click.clip = sound(soundName::buttonClick);
+    auto& lobby = cam.addComponent<LobbyScriptExternal>(settings);
 
     GameObject& canvas = scene.createObject("Canvas");
     canvas.addComponent<Canvas>();
@@ -68,6 +144,17 @@ void buildStartScene(Scene& scene, SettingsStore* settings) {
     text.text = "Quarro";
     text.fontSize = 120;
     text.bold = true;
+    buildTapMarker(scene, canvas, lobby);
+
+    // Above everything else, so the fade covers the title and the marker too.
+    GameObject& coverCanvas = scene.createObject("CoverCanvas");
+    coverCanvas.addComponent<Canvas>().sortOrder = 100;
+    GameObject& cover = scene.createObject("LobbyBlock", &coverCanvas);
+    cover.addComponent<RectTransform>().stretch();
+    auto& picture = cover.addComponent<Image>();
+    picture.color = lobbyCoverColor;
+    picture.raycastTarget = false;
+    lobby.lobbyBlockObject = &picture;
 }
 
 } // namespace quarro

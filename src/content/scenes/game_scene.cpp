@@ -1,0 +1,400 @@
+// The game scene: the level selection, the board under the three-quarter camera, the game panel with its
+// controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
+#include "board/preview_camera.h"
+#include "content/scenes/scenes.h"
+#include "content/sounds.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "flow/game_script.h"
+#include "flow/panel_transition.h"
+#include "flow/player_controller.h"
+#include "flow/settings_store.h"
+#include "level/level_controller.h"
+#include "presentation/game_intro_animation.h"
+#include "presentation/game_over_animation.h"
+
+#include <algorithm>
+#include <string>
+
+namespace quarro {
+
+namespace {
+
+// The palette: soft colours that sit with the pastel pieces.
+const Color kInk = Color::rgb(0x3B3452);
+const Color kCream = Color::rgb(0xFFF8EE);
+const Color kCover = Color::rgb(0x2A2540);
+const Color kLocked = Color::rgb(0xB9B3C9);
+const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Color::rgb(0xB7A6EA),
+                                Color::rgb(0x94C6EE), Color::rgb(0xF3D27A)};
+
+constexpr float kLevelButtonSize = 150;
+constexpr float kLevelButtonSpacing = 44;
+
+// Keeps the camera framed on the board, whatever its size, with room for the controls round it.
+class BoardFraming : public Component {
+  public:
+    Handle<Camera> camera;
+    Handle<GameScript> board;
+
+    void update(float) override {
+        if (!camera || !board) return;
+        const LevelDO& level = board->getLoadedLevel();
+        if (level.width <= 0 || level.height <= 0) return;
+        const Screen& screen = engine().screen();
+        const float aspect =
+            screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
+        const Vec3 origin = board->platform ? board->platform->worldPosition() : Vec3{};
+        const CameraPose pose =
+            frameBoard(origin, level.width, level.height, camera->fieldOfView, aspect, 50, 0.4f);
+        camera->object().localPosition = pose.position;
+        camera->object().localEuler = pose.euler;
+        camera->farClip = std::max(camera->farClip, pose.distance * 3);
+    }
+};
+
+// Starts one level as soon as the level selection has faded in (the --level start).
+class StartLevelOnOpen : public Component {
+  public:
+    Handle<GameScript> script;
+    int32_t level = 0;
+
+    void update(float) override {
+        if (level <= 0 || !script) return;
+        PanelTransition* transition = script->panelTransition();
+        if (transition && transition->anyAnimation) return;
+        script->selectLevel(level);
+        level = 0;
+    }
+};
+
+GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent) {
+    GameObject& o = scene.createObject(name, &parent);
+    o.addComponent<RectTransform>();
+    return o;
+}
+
+RectTransform& rectOf(GameObject& o) {
+    return *o.getComponent<RectTransform>();
+}
+
+Image& addImage(GameObject& o, Color colour, float radius = 0) {
+    auto& image = o.addComponent<Image>();
+    image.color = colour;
+    image.cornerRadius = radius;
+    return image;
+}
+
+Text& addText(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float size,
+              Color colour, bool bold = true) {
+    GameObject& o = uiObject(scene, name, parent);
+    rectOf(o).stretch();
+    auto& text = o.addComponent<Text>();
+    text.text = value;
+    text.fontSize = size;
+    text.color = colour;
+    text.bold = bold;
+    return text;
+}
+
+Button& addButton(GameObject& o, Image& look) {
+    auto& button = o.addComponent<Button>();
+    button.targetGraphic = &look;
+    return button;
+}
+
+// A round-cornered button with a centred label.
+Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                       Vec2 size, Color colour, const std::string& label, float fontSize) {
+    GameObject& o = uiObject(scene, name, parent);
+    rectOf(o).place(anchor, position, size, anchor);
+    Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
+    addText(scene, o, "Label", label, fontSize, kCream);
+    return addButton(o, look);
+}
+
+// A padlock drawn from rounded boxes: the shackle is a ring cut by the body.
+void addLock(Scene& scene, GameObject& button) {
+    GameObject& lock = uiObject(scene, "Lock", button);
+    rectOf(lock).stretch();
+    addImage(lock, kLocked, 40).raycastTarget = false;
+    GameObject& shackle = uiObject(scene, "Shackle", lock);
+    rectOf(shackle).place({0.5f, 0.5f}, {0, 18}, {62, 70});
+    addImage(shackle, kCream, 31);
+    GameObject& hole = uiObject(scene, "Hole", lock);
+    rectOf(hole).place({0.5f, 0.5f}, {0, 18}, {36, 46});
+    addImage(hole, kLocked, 18);
+    GameObject& body = uiObject(scene, "Body", lock);
+    rectOf(body).place({0.5f, 0.5f}, {0, -16}, {84, 62});
+    addImage(body, kCream, 14);
+    GameObject& keyhole = uiObject(scene, "Keyhole", lock);
+    rectOf(keyhole).place({0.5f, 0.5f}, {0, -14}, {14, 26});
+    addImage(keyhole, kLocked, 7);
+}
+
+void addCover(Scene& scene, GameObject& panel, const std::string& name, Handle<Image>& into) {
+    GameObject& cover = uiObject(scene, name, panel);
+    rectOf(cover).stretch();
+    Image& image = addImage(cover, kCover.withAlpha(0));
+    // The cover only darkens; the controls under it keep their presses.
+    image.raycastTarget = false;
+    into = &image;
+}
+
+// Level files "Levels/1", "Levels/2" ... up to the first missing number.
+int32_t countLevels(const Resources& resources) {
+    const std::vector<std::string> names = resources.list("Levels");
+    int32_t n = 0;
+    while (std::find(names.begin(), names.end(), std::to_string(n + 1)) != names.end())
+        ++n;
+    return n;
+}
+
+void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition) {
+    GameObject& panel = uiObject(scene, "LevelSelection", canvas);
+    rectOf(panel).stretch();
+    addImage(panel, Color::rgb(0xDCEAF7));
+    script.levelObject = transition.levelObject = &panel;
+
+    // Soft round hills behind the buttons.
+    struct Hill {
+        float x, y, size;
+        unsigned colour;
+    };
+    const Hill hills[] = {{-0.05f, -520, 1300, 0xC9E6D3},
+                          {0.45f, -640, 1500, 0xC9E6D3},
+                          {1.0f, -560, 1300, 0xC9E6D3},
+                          {0.2f, -760, 1400, 0xAEDBBD},
+                          {0.75f, -800, 1500, 0xAEDBBD}};
+    for (size_t i = 0; i < std::size(hills); ++i) {
+        GameObject& hill = uiObject(scene, "Hill" + std::to_string(i + 1), panel);
+        rectOf(hill).place({hills[i].x, 0}, {0, hills[i].y}, {hills[i].size, hills[i].size}, {0.5f, 0});
+        addImage(hill, Color::rgb(hills[i].colour), hills[i].size / 2).raycastTarget = false;
+    }
+
+    Text& title = addText(scene, panel, "Title", "Quarro", 132, kInk);
+    rectOf(title.object()).place({0.5f, 1}, {0, -150}, {1200, 180});
+
+    GameObject& scroll = uiObject(scene, "LevelScroll", panel);
+    rectOf(scroll).anchorMin = {0, 0.5f};
+    rectOf(scroll).anchorMax = {1, 0.5f};
+    rectOf(scroll).anchoredPosition = {0, -20};
+    rectOf(scroll).sizeDelta = {-160, 260};
+    addImage(scroll, Color::rgb(0xFFFFFF, 0.35f), 60);
+    auto& view = scroll.addComponent<ScrollView>();
+    script.levelScrollRect = &view;
+
+    GameObject& row = uiObject(scene, "Levels", scroll);
+    rectOf(row).sizeDelta = {0, 260};
+    auto& layout = row.addComponent<LayoutRow>();
+    layout.spacing = kLevelButtonSpacing;
+    layout.paddingLeft = layout.paddingRight = 60;
+    view.content = &row;
+    script.levelButtonContainer = &layout;
+
+    const int32_t levels = countLevels(scene.engine().resources());
+    for (int32_t k = 0; k < levels; ++k) {
+        const std::string number = std::to_string(k + 1);
+        GameObject& b = uiObject(scene, "Level" + number, row);
+        rectOf(b).sizeDelta = {kLevelButtonSize, kLevelButtonSize};
+        Image& look = addImage(b, kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)], 40);
+        Button& button = addButton(b, look);
+        // The lock drawn over it is the locked look.
+        button.disabledTint = Color{1, 1, 1, 1};
+        addText(scene, b, "Number", number, 68, kCream);
+        addLock(scene, b);
+        script.levelButtons.emplace_back(&button);
+    }
+
+    Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
+                                      Color::rgb(0xE99AB4), "?", 84);
+    tutorial.addOnClick([&transition] { transition.gameToTutorialAnimation(); });
+
+    addCover(scene, panel, "LevelCover", transition.levelBlockObject);
+}
+
+void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool shown) {
+    GameObject& pad = uiObject(scene, "Joystick", panel);
+    rectOf(pad).place({1, 0}, {-60, 60}, {390, 390}, {1, 0});
+    script.joystickContainer = &pad;
+    struct Key {
+        const char* name;
+        const char* arrow;
+        Vec2 at;
+        void (GameScript::*press)();
+    };
+    const Key keys[] = {{"Up", "\xE2\x96\xB2", {0, 130}, &GameScript::joystickUp},
+                        {"Down", "\xE2\x96\xBC", {0, -130}, &GameScript::joystickDown},
+                        {"Left", "\xE2\x97\x80", {-130, 0}, &GameScript::joystickLeft},
+                        {"Right", "\xE2\x96\xB6", {130, 0}, &GameScript::joystickRight}};
+    for (const Key& key : keys) {
+        Button& button = labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124},
+                                        Color::rgb(0x7F74B8, 0.92f), key.arrow, 56);
+        button.addOnClick([&script, press = key.press] { (script.*press)(); });
+    }
+    pad.setShown(shown);
+}
+
+void buildIntroduction(Scene& scene, GameObject& panel, GameScript& script, GameIntroAnimation& intro) {
+    GameObject& introPanel = uiObject(scene, "Introduction", panel);
+    rectOf(introPanel).stretch();
+    intro.gameIntroPanel = &introPanel;
+
+    GameObject& backdrop = uiObject(scene, "IntroBackground", introPanel);
+    rectOf(backdrop).stretch();
+    addImage(backdrop, kCover.withAlpha(0.75f)).raycastTarget = false;
+    intro.background = &backdrop.addComponent<CanvasGroup>();
+
+    GameObject& card = uiObject(scene, "IntroCard", introPanel);
+    rectOf(card).place({0.5f, 0.5f}, {0, 60}, {1100, 420});
+    Image& picture = addImage(card, kCream, 48);
+    picture.raycastTarget = false;
+    script.introductionTextImage = &picture;
+    intro.animationSpriteObjects.emplace_back(&picture);
+    Text& text = addText(scene, card, "IntroText", "", 50, kInk, false);
+    rectOf(text.object()).stretch(60, 40, 60, 40);
+    script.introductionText = &text;
+    intro.animationObjects.emplace_back(&text.object().addComponent<CanvasGroup>());
+
+    Button& play = labelledButton(scene, introPanel, "PlayButton", {0.5f, 0.5f}, {0, -270}, {360, 120},
+                                  Color::rgb(0x6FC2A0), script.selectedLanguage.play, 54);
+    intro.playGameButton = &play.object().addComponent<CanvasGroup>();
+    play.addOnClick([&intro] { intro.playGame(); });
+    introPanel.setShown(false);
+}
+
+void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition,
+                    GameIntroAnimation& intro, bool joystickShown) {
+    GameObject& panel = uiObject(scene, "GamePanel", canvas);
+    rectOf(panel).stretch();
+    script.gamePanel = transition.gamePanel = &panel;
+
+    // The level number, in a badge at the top left.
+    GameObject& badge = uiObject(scene, "LevelBadge", panel);
+    rectOf(badge).place({0, 1}, {60, -50}, {200, 130}, {0, 1});
+    addImage(badge, Color::rgb(0x7F74B8, 0.92f), 40).raycastTarget = false;
+    script.levelNumberText = &addText(scene, badge, "LevelNumber", "", 72, kCream);
+
+    // Menu and hint buttons at the top right.
+    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-60, -50}, {130, 130},
+                                  Color::rgb(0x7F74B8, 0.92f), "", 10);
+    for (int i = 0; i < 3; ++i) {
+        GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
+        rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
+        addImage(bar, kCream, 6).raycastTarget = false;
+    }
+    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-220, -50}, {210, 130},
+                                  Color::rgb(0xF3C05A, 0.95f), "", 10);
+    GameObject& coin = uiObject(scene, "Coin", hint.object());
+    rectOf(coin).place({0, 0.5f}, {28, 0}, {74, 74}, {0, 0.5f});
+    addImage(coin, Color::rgb(0xFFE7A3), 37).raycastTarget = false;
+    addText(scene, coin, "Mark", "?", 50, Color::rgb(0xB77A12));
+    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, kCream);
+    rectOf(count.object()).stretch(100, 0, 16, 0);
+    script.hintButton = &hint;
+    script.hintCount = &count;
+
+    // The record panel's stopwatch, at the top centre while a record piece counts.
+    GameObject& record = uiObject(scene, "RecordPanel", panel);
+    rectOf(record).place({0.5f, 1}, {0, -50}, {280, 110}, {0.5f, 1});
+    addImage(record, Color::rgb(0xE98A8A, 0.92f), 55).raycastTarget = false;
+    addText(scene, record, "Stopwatch", "", 56, kCream);
+    record.setShown(false);
+    script.recordPanel = &record;
+
+    // The intro-video button, bottom left, for levels that bring a new piece kind.
+    GameObject& video = uiObject(scene, "IntroVideoPanel", panel);
+    rectOf(video).place({0, 0}, {60, 60}, {420, 120}, {0, 0});
+    Button& watch = labelledButton(scene, video, "WatchVideoButton", {0.5f, 0.5f}, {0, 0}, {420, 120},
+                                   Color::rgb(0x94C6EE, 0.95f), "", 40);
+    script.watchVideoText = watch.object().child("Label")->getComponent<Text>();
+    watch.addOnClick([&script] { script.openNewCubePanel(); });
+    video.setShown(false);
+    script.newCubeButtonPanel = &video;
+
+    buildJoystick(scene, panel, script, joystickShown);
+    buildIntroduction(scene, panel, script, intro);
+
+    // The game-over caption over the middle of the board.
+    GameObject& over = uiObject(scene, "GameOver", panel);
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {960, 240});
+    auto& overGroup = over.addComponent<CanvasGroup>();
+    overGroup.blocksRaycasts = false;
+    addImage(over, kCover, 70).raycastTarget = false;
+    Text& overText = addText(scene, over, "GameOverText", script.selectedLanguage.gameover, 96, kCream);
+    auto& overAnimation = over.addComponent<GameOverAnimation>();
+    overAnimation.gameOverTextCanvas = &overGroup;
+    overAnimation.gameOverText = &overText;
+    over.setShown(false);
+    script.gameOverTextObject = &over;
+    script.gameOverText = &overText;
+
+    addCover(scene, panel, "GameCover", transition.gameBlockObject);
+    panel.setShown(false);
+}
+
+void addSources(GameObject& camera) {
+    const std::string_view clips[] = {
+        soundName::boardLoss,           soundName::fall,       soundName::levelWon,   soundName::buttonClick,
+        soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2, soundName::musicGame3};
+    for (std::string_view name : clips) {
+        auto& source = camera.addComponent<AudioSource>();
+        source.clip = sound(name);
+        source.loop = isLoopingSound(name);
+        if (source.loop) source.volume = 0.6f;
+    }
+}
+
+} // namespace
+
+void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel) {
+    GameObject& platform = scene.createObject("Platform");
+
+    GameObject& cam = scene.createObject("Main Camera");
+    auto& camera = cam.addComponent<Camera>();
+    camera.skyTop = Color::rgb(0xBFD9F2);
+    camera.skyBottom = Color::rgb(0xF4E6F1);
+    camera.clearColor = camera.skyBottom;
+    cam.localPosition = {1, 6, -6};
+    cam.localEuler = {50, 0, 0};
+    auto& script = cam.addComponent<GameScript>();
+    script.platform = &platform;
+    script.settingsStore = settings;
+    script.languageName = language.empty() ? "English" : language;
+    auto& transition = cam.addComponent<PanelTransition>();
+    transition.platform = &platform;
+    transition.settingsStore = settings;
+    addSources(cam);
+    auto& framing = cam.addComponent<BoardFraming>();
+    framing.camera = &camera;
+    framing.board = &script;
+    if (startLevel > 0) {
+        auto& opener = cam.addComponent<StartLevelOnOpen>();
+        opener.script = &script;
+        opener.level = startLevel;
+    }
+
+    scene.createObject("Light").addComponent<Light>();
+
+    // The language's play and game-over words are needed while the panels are built.
+    if (std::optional<LanguageDO> lang = LevelController(scene.engine().resources(), scene.engine().log())
+                                             .LoadLanguageData(script.languageName))
+        script.selectedLanguage = *lang;
+
+    GameObject& canvas = scene.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    GameObject& introHolder = scene.createObject("GameIntro");
+    auto& intro = introHolder.addComponent<GameIntroAnimation>();
+    intro.platform = &platform;
+    intro.panelTransition = &transition;
+    script.gameIntroAnimation = &intro;
+
+    buildLevelSelection(scene, canvas, script, transition);
+    const bool joystickShown = settings && PlayerController(*settings).getJoystickVisible();
+    buildGamePanel(scene, canvas, script, transition, intro, joystickShown);
+    transition.joystickContainer = script.joystickContainer;
+}
+
+} // namespace quarro

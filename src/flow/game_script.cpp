@@ -1,0 +1,573 @@
+// The game scene's controller: levels from the selection to the win or the loss, music and sounds, panels.
+#include "flow/game_script.h"
+
+#include "engine/engine.h"
+#include "flow/game_scene_services.h"
+#include "flow/panel_transition.h"
+#include "flow/player_controller.h"
+#include "level/hint_narrowing.h"
+#include "level/level_controller.h"
+#include "play/joystick.h"
+#include "play/player.h"
+#include "presentation/game_intro_animation.h"
+#include "rules/cube.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace quarro {
+
+namespace {
+
+bool blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+void setText(const Handle<Text>& text, const std::string& value) {
+    if (text) text->text = value;
+}
+
+void setMuted(const Handle<AudioSource>& source, bool mute) {
+    if (source) source->mute = mute;
+}
+
+} // namespace
+
+// ---- Scene start ----
+
+void GameScript::awake() {
+    LevelController loader(engine().resources(), engine().log());
+    if (std::optional<LanguageDO> language = loader.LoadLanguageData(languageName))
+        selectedLanguage = std::move(*language);
+    panelTransition_ = object().getComponent<PanelTransition>();
+    vessaAdvertisement_ = scene().findComponent<LevelAdPolicy>();
+    tutorialController_ = scene().findComponent<GameTutorialPrompts>();
+    menu_ = scene().findComponent<GameMenuControls>();
+    hints_ = scene().findComponent<HintDisplay>();
+    prompts_ = scene().findComponent<GamePromptPanels>();
+    ivp_ = scene().findComponent<IntroVideo>();
+    appEvents_ = scene().findComponent<AppEvents>();
+    credits_ = scene().findComponent<GameCredits>();
+    fillTexts();
+    if (appEvents_) appEvents_->activateApp();
+}
+
+void GameScript::fillTexts() {
+    setText(gameOverText, selectedLanguage.gameover);
+    setText(videoTitleText, selectedLanguage.videoTitle);
+}
+
+void GameScript::takeSoundSources() {
+    std::vector<Handle<AudioSource>> all;
+    for (const auto& c : object().components())
+        if (auto* source = dynamic_cast<AudioSource*>(c.get())) all.emplace_back(source);
+    Handle<AudioSource>* firstFive[] = {&olumYukari, &olumAsagi, &bolumGecme, &buttonClick, &giris};
+    for (size_t i = 0; i < 5 && i < all.size(); ++i)
+        *firstFive[i] = all[i];
+    sources.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, all.size())),
+                   all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(8, all.size())));
+}
+
+void GameScript::start() {
+    takeSoundSources();
+    if (settingsStore) {
+        PlayerController pc(*settingsStore);
+        setMusicStatus(pc.getMusicStatus());
+        setSoundStatus(pc.getSoundStatus());
+    }
+    screenWidth = 0;
+    if (levelObject)
+        if (auto* rect = levelObject->getComponent<RectTransform>()) screenWidth = rect->sizeDelta.x;
+    if (screenWidth <= 0 && gamePanel)
+        if (auto* rect = gamePanel->getComponent<RectTransform>()) screenWidth = rect->sizeDelta.x;
+    if (screenWidth <= 0) screenWidth = engine().screen().referenceWidth;
+
+    numberOfLevels = static_cast<int32_t>(levelButtons.size());
+    lastLevel = lastLevelFromStore();
+    createLevelNumbers();
+    setLevelBackgroundToLastLevel();
+    playGirisMusic();
+    if (panelTransition_) panelTransition_->lobbyToLevelAnimation(1.0f, 1.5f);
+    if (vessaAdvertisement_) vessaAdvertisement_->initializeQuarroAdvertisement();
+}
+
+void GameScript::update(float dt) {
+    if (!scrollPlayAnimation || !levelScrollRect) return;
+    const Vec2 p = levelScrollRect->contentPosition();
+    const float f = clamp01(5 * dt);
+    const Vec2 next = p + (scrollEnd - p) * f;
+    levelScrollRect->setContentPosition(next);
+    const Vec2 left = scrollEnd - levelScrollRect->contentPosition();
+    if (std::sqrt(left.x * left.x + left.y * left.y) < 0.04f) scrollPlayAnimation = false;
+}
+
+// ---- Level selection ----
+
+int32_t GameScript::lastLevelFromStore() const {
+    const int32_t stored = settingsStore ? PlayerController(*settingsStore).getLastLevel() : 0;
+    // A stored level beyond the shipped ones (or below 0) would open levels that do not exist and send a
+    // win into an empty board; it is read as the nearest real one and left as it is in the store.
+    const int32_t usable = std::clamp(stored, 0, std::max(numberOfLevels, 0));
+    if (usable != stored)
+        engine().log().write("GameScript: stored \"" + std::string(PlayerController::LAST_LEVEL_KEY) +
+                             "\" = " + std::to_string(stored) + " is outside the " +
+                             std::to_string(numberOfLevels) + " levels; playing as if it were " +
+                             std::to_string(usable));
+    return usable == numberOfLevels ? usable - 1 : usable;
+}
+
+void GameScript::createLevelNumbers() {
+    for (size_t k = 0; k < levelButtons.size(); ++k) {
+        Button* button = levelButtons[k].get();
+        if (!button) continue;
+        button->object().setShown(true);
+        button->removeAllListeners();
+        const int32_t index = static_cast<int32_t>(k);
+        const bool locked = index > lastLevel;
+        button->interactable = !locked;
+        if (GameObject* lock = button->object().child("Lock")) lock->setShown(locked);
+        if (GameObject* number = button->object().child("Number")) number->setShown(!locked);
+        if (!locked) button->addOnClick([this, index] { selectLevel(index + 1); });
+    }
+}
+
+void GameScript::openNewLevel(int32_t levelNumber) {
+    if (levelNumber < 0 || levelNumber >= numberOfLevels) return;
+    Button* button = levelButtons[static_cast<size_t>(levelNumber)].get();
+    if (!button) return;
+    button->interactable = true;
+    button->removeAllListeners();
+    if (GameObject* lock = button->object().child("Lock")) lock->setShown(false);
+    if (GameObject* number = button->object().child("Number")) number->setShown(true);
+    button->addOnClick([this, levelNumber] { selectLevel(levelNumber + 1); });
+}
+
+void GameScript::scrollToButton(int32_t buttonIndex) {
+    if (!levelScrollRect || !levelButtonContainer || buttonIndex < 0 || buttonIndex >= numberOfLevels) return;
+    Button* button = levelButtons[static_cast<size_t>(buttonIndex)].get();
+    if (!button) return;
+    levelButtonContainer->layout();
+    auto* buttonRect = button->object().getComponent<RectTransform>();
+    if (!buttonRect) return;
+    // The row is the scrolling content itself, so its own offset inside the content is 0.
+    const float b = buttonRect->anchoredPosition.x;
+    const float s = levelButtonContainer->spacing;
+    levelScrollRect->setContentPosition({-(b + 76.58f - 3 * s), 0});
+}
+
+void GameScript::setLevelBackgroundToLastLevel() {
+    if (lastLevel + 1 >= numberOfLevels)
+        levelScrollRight();
+    else
+        scrollToButton(lastLevel + 1);
+}
+
+void GameScript::setLevelBackgroundToPlayedLevel() {
+    if (selectedLevel + 1 >= numberOfLevels)
+        levelScrollRight();
+    else
+        scrollToButton(selectedLevel);
+}
+
+void GameScript::levelScrollRight() {
+    if (!levelScrollRect) return;
+    if (selectedLevel == 0 || selectedLevel > lastLevel) {
+        if (levelButtonContainer) levelButtonContainer->layout();
+        levelScrollRect->setHorizontalNormalizedPosition(1);
+    }
+}
+
+// ---- Levels ----
+
+std::string GameScript::entryOf(const std::vector<std::string>& list, int32_t level) {
+    if (level < 1 || static_cast<size_t>(level) > list.size()) return {};
+    return list[static_cast<size_t>(level - 1)];
+}
+
+void GameScript::prepareLevel(int32_t level) {
+    selectedLevel = level;
+    isGameOver = false;
+    setText(levelNumberText, std::to_string(level));
+    setText(introductionText, entryOf(selectedLanguage.introduction, level));
+    setText(watchVideoText, entryOf(selectedLanguage.watchVideo, level));
+    loadLevel(level);
+}
+
+void GameScript::selectLevel(int32_t level) {
+    if (panelTransition_ && panelTransition_->anyAnimation) return;
+    playButtonClickSound();
+    prepareLevel(level);
+    if (!panelTransition_) return;
+    if (introductionTextBlank())
+        panelTransition_->levelToGameAnimation(1.0f, 1.0f);
+    else
+        panelTransition_->levelToGameWithoutAnimation();
+}
+
+void GameScript::selectLastLevel() {
+    if (panelTransition_ && panelTransition_->anyAnimation) return;
+    prepareLevel(selectedLevel + 1);
+}
+
+void GameScript::restartGame() {
+    isGameOver = false;
+    loadLevel(selectedLevel);
+    showGamePanel();
+    if (introductionTextBlank()) unlockPlayerForIntroAnimation();
+}
+
+void GameScript::nextLevel() {
+    setNewLevel(selectedLevel);
+    setAllPlayersFinish();
+    setLevelBackgroundToPlayedLevel();
+}
+
+void GameScript::setNewLevel(int32_t level) {
+    if (lastLevel < level) {
+        if (level >= numberOfLevels) {
+            playFinishEffects();
+            if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
+            if (panelTransition_) panelTransition_->gameFinishAnimation();
+            return;
+        }
+        openNewLevel(level);
+        if (settingsStore) PlayerController(*settingsStore).setLastLevel(level);
+        lastLevel = level;
+    }
+    if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);
+    playFinishEffects();
+    playBolumGecmeSound();
+}
+
+void GameScript::playFinishEffects() {
+    for (CubeBase* cube : getFinishCubes())
+        if (cube->finishParticle) cube->finishParticle->play();
+}
+
+void GameScript::gameOver() {
+    if (isGameOver) return;
+    showGameOverText();
+    setAllPlayersFinish();
+    killPlayer();
+    isGameOver = true;
+}
+
+void GameScript::gameOverPlayerFalled() {
+    if (isGameOver) return;
+    showGameOverText();
+    setAllPlayersFinish();
+    goGameToLevel(0);
+    isGameOver = true;
+}
+
+void GameScript::showGameOverText() {
+    if (!gameOverTextObject || gameOverTextObject->shown()) return;
+    disableRecordPanel();
+    gameOverTextObject->setShown(true);
+}
+
+void GameScript::hideGameOverText() {
+    if (gameOverTextObject && gameOverTextObject->shown()) gameOverTextObject->setShown(false);
+}
+
+void GameScript::goGameToLevel(float delay) {
+    if (panelTransition_) panelTransition_->gameToLevelAnimation(1.0f, 1.0f, delay);
+}
+
+void GameScript::setBoardPaused(bool pause) {
+    if (!gamePanel || !gamePanel->shown()) return;
+    for (const auto& character : playerCubes) {
+        if (!character) continue;
+        if (auto* player = character->getComponent<PlayerBase>()) {
+            player->paused = pause;
+            if (pause)
+                player->pauseAnimation();
+            else
+                player->unPauseAnimation();
+            player->resetMousePositions();
+        }
+    }
+    for (int32_t r = 0; r < platformCubes.height(); ++r)
+        for (int32_t c = 0; c < platformCubes.width(); ++c)
+            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->paused = pause;
+}
+
+void GameScript::pauseGame() {
+    setBoardPaused(true);
+}
+void GameScript::unPauseGame() {
+    setBoardPaused(false);
+}
+
+// ---- Board hooks ----
+
+void GameScript::logAchieveLevelEvent(int32_t levelNumber) {
+    if (appEvents_) appEvents_->logAchieveLevelEvent(levelNumber);
+}
+
+void GameScript::makeHintButtonPressable() {
+    if (hints_) hints_->makeHintButtonPressable();
+}
+
+void GameScript::setGameBackground(int32_t levelNumber) {
+    if (!bgAnimatedImage || numberOfLevels <= 0) return;
+    auto* rect = bgAnimatedImage->getComponent<RectTransform>();
+    if (!rect) return;
+    const float w = rect->sizeDelta.x;
+    const float x = std::min(w - screenWidth,
+                             w / static_cast<float>(numberOfLevels) * static_cast<float>(levelNumber - 1));
+    rect->anchoredPosition = {-x, 0};
+}
+
+bool GameScript::introductionTextBlank() const {
+    return !introductionText || blank(introductionText->text);
+}
+
+void GameScript::hideIntroductionPicture() {
+    if (introductionTextImage) introductionTextImage->color.a = 0;
+}
+
+void GameScript::startIntroAnimation() {
+    if (gameIntroAnimation) gameIntroAnimation->startAnimation();
+}
+
+void GameScript::setLastLoadedLevel(const LevelDO& level) {
+    if (panelTransition_) panelTransition_->setLastLoadedLevel(level);
+}
+
+void GameScript::checkHintButtonActive() {
+    setText(hintCount, std::to_string(coinCount));
+}
+
+void GameScript::checknewCubeButtonActive() {
+    if (newCubeButtonPanel) newCubeButtonPanel->setShown(loadedLevel->introVideo);
+}
+
+void GameScript::startFirstTutorialOnLevelOne() {
+    if (selectedLevel == 1 && tutorialController_) tutorialController_->startFirstTutorial();
+}
+
+void GameScript::openNewCubePanelWhenShown() {
+    if (newCubeButtonPanel && newCubeButtonPanel->shown()) openNewCubePanel();
+}
+
+void GameScript::playerMoved(const PlayerMove& pm) {
+    if (pm.playerId != 1) {
+        GameObject* first = findPlayer(1);
+        auto* firstPlayer = first ? first->getComponent<PlayerBase>() : nullptr;
+        if (!firstPlayer || !firstPlayer->locked) return;
+    }
+    if (hints_) hints_->unflushHintBox();
+    if (hintButton) hintButton->interactable = true;
+    std::optional<Direction> moved;
+    if (pm.dir == Vec3{-1, 0, 0}) moved = Direction::LEFT;
+    if (pm.dir == Vec3{1, 0, 0}) moved = Direction::RIGHT;
+    if (pm.dir == Vec3{0, 0, 1}) moved = Direction::UP;
+    if (pm.dir == Vec3{0, 0, -1}) moved = Direction::DOWN;
+    if (!moved) return;
+    loadedHint = narrowHints(loadedHint, *moved);
+    checkHintButtonActive();
+}
+
+TutorialPrompts* GameScript::getTutorialController() {
+    return tutorialController_.get();
+}
+
+void GameScript::createFirstFallPlayerObject(Vec3 /*playerPosition*/, Vec3 /*dir*/) {
+    // The falling ghost belongs to the in-game prompts; without them there is no demonstration to give.
+}
+
+void GameScript::startOpenJoystickTutorial() {
+    if (!loadedHint.empty() && tutorialController_) tutorialController_->openJoystickTutorial();
+}
+
+void GameScript::endOpenJoystickTutorial() {
+    if (tutorialController_) tutorialController_->joysticHandClick();
+}
+
+void GameScript::startUseHintTutorial() {
+    if (loadedHint.empty() || !tutorialController_) return;
+    if (settingsStore && PlayerController(*settingsStore).playerUsedHintBefore()) return;
+    pauseGame();
+    tutorialController_->openUseHintTutorial();
+}
+
+void GameScript::nextLevelAdvertiseMain() {
+    if (!vessaAdvertisement_) return;
+    if (std::optional<LevelDO> level = levelRecord(selectedLevel - 1))
+        vessaAdvertisement_->nextLevelAdvertise(*level);
+}
+
+void GameScript::gameOverAdvertiseMain() {
+    if (!vessaAdvertisement_) return;
+    if (std::optional<LevelDO> level = levelRecord(selectedLevel))
+        vessaAdvertisement_->gameOverAdvertise(*level);
+}
+
+std::optional<LevelDO> GameScript::levelRecord(int32_t level) const {
+    return LevelController(engine().resources(), engine().log()).LoadLevelData(level);
+}
+
+// ---- Audio ----
+
+void GameScript::setMusicStatus(bool flag) {
+    musicSoundOpen = flag;
+    setMuted(giris, !flag);
+    for (const auto& track : sources)
+        setMuted(track, !flag);
+}
+
+void GameScript::setSoundStatus(bool flag) {
+    audioSoundOpen = flag;
+    for (const auto& ambience : ambienceSounds)
+        setMuted(ambience, !flag);
+}
+
+void GameScript::stopAllMusics() {
+    if (giris) giris->stop();
+    for (const auto& track : sources)
+        if (track) track->stop();
+}
+
+void GameScript::playGirisMusic() {
+    stopAllMusics();
+    if (giris) giris->play();
+}
+
+void GameScript::playRandomMusic() {
+    stopAllMusics();
+    if (sources.empty()) return;
+    const float draw = engine().random().range(0.0f, 3.0f);
+    const auto index = static_cast<size_t>(static_cast<int>(std::floor(draw)) % 3);
+    if (index < sources.size() && sources[index]) sources[index]->play();
+}
+
+void GameScript::playOlumYukariSound() {
+    if (olumYukari && !olumYukari->isPlaying() && audioSoundOpen) olumYukari->playFrom(1.0f);
+}
+
+void GameScript::playOlumAsagiSound() {
+    if (olumAsagi && !olumAsagi->isPlaying() && audioSoundOpen) olumAsagi->playDelayed(0.5f);
+}
+
+void GameScript::playBolumGecmeSound() {
+    if (bolumGecme && audioSoundOpen) bolumGecme->play();
+}
+
+void GameScript::playButtonClickSound() {
+    if (buttonClick && audioSoundOpen) buttonClick->play();
+}
+
+// ---- Panels ----
+
+void GameScript::showGamePanel() {
+    if (gamePanel) gamePanel->setShown(true);
+}
+void GameScript::hideGamePanel() {
+    if (gamePanel) gamePanel->setShown(false);
+}
+void GameScript::showLevelPanel() {
+    if (levelObject) levelObject->setShown(true);
+}
+void GameScript::hideLevelPanel() {
+    if (levelObject) levelObject->setShown(false);
+}
+
+void GameScript::goLevelPanel() {
+    clearPlatform();
+    hideGamePanel();
+    showLevelPanel();
+}
+
+void GameScript::goLobbyPanel() {
+    hideGamePanel();
+    hideLevelPanel();
+}
+
+void GameScript::goGameOverPanel() {
+    hideLevelPanel();
+    showGamePanel();
+}
+
+void GameScript::hideAllObjects() {
+    for (const auto& character : playerCubes)
+        if (character)
+            if (auto* player = character->getComponent<PlayerBase>()) player->hidePlayer(2);
+    for (int32_t r = 0; r < platformCubes.height(); ++r)
+        for (int32_t c = 0; c < platformCubes.width(); ++c)
+            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->hideCude();
+}
+
+void GameScript::enableRecodPanel() {
+    if (recordPanel) recordPanel->setShown(!recordPanel->shown());
+}
+
+void GameScript::disableRecordPanel() {
+    if (recordPanel && recordPanel->shown()) recordPanel->setShown(false);
+}
+
+void GameScript::showMainMenuButton(int32_t levelNumber) {
+    if (levelNumber == numberOfLevels && menuPanel && !menuPanel->shown()) menuPanel->setShown(true);
+}
+
+void GameScript::openNewCubePanel() {
+    if (!ivp_) return;
+    pauseGame();
+    ivp_->play(selectedLevel);
+}
+
+void GameScript::startCreditsAnimation() {
+    if (credits_) {
+        credits_->startAnimation();
+        return;
+    }
+    // Without credits the game ends where the credits would: on the level selection.
+    goLevelPanel();
+    setLevelBackgroundToLastLevel();
+}
+
+void GameScript::showRateUsPanel() {
+    if (prompts_) prompts_->showRateUsPanel();
+}
+
+void GameScript::checkGDPR() {
+    if (prompts_) prompts_->checkGDPR();
+}
+
+void GameScript::printCurrentLevel() {
+    const std::string stars(41, '*');
+    engine().log().write(stars);
+    for (int32_t r = 0; r < platformCubes.height(); ++r) {
+        std::string line;
+        for (int32_t c = 0; c < platformCubes.width(); ++c) {
+            std::string cell = "n";
+            if (CubeBase* cube = getCubeFromPositionIndex(r, c))
+                cell = cube->cubeInfo.cubeCode + "-" + std::to_string(cube->cubeInfo.cubeId);
+            const size_t first = cell.find_first_not_of(" \t");
+            const size_t last = cell.find_last_not_of(" \t");
+            cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
+            cell.append(cell.size() < 9 ? 9 - cell.size() : 1, ' ');
+            line += cell;
+        }
+        engine().log().write(line);
+    }
+    engine().log().write(stars);
+}
+
+// ---- Joystick ----
+
+void GameScript::joystickLeft() {
+    joystickLeftPress(*this);
+}
+void GameScript::joystickRight() {
+    joystickRightPress(*this);
+}
+void GameScript::joystickUp() {
+    joystickUpPress(*this);
+}
+void GameScript::joystickDown() {
+    joystickDownPress(*this);
+}
+
+} // namespace quarro

@@ -1,0 +1,197 @@
+// The game scene's controller: the level selection, starting, winning and losing levels, the board's
+// pause, the scene's music and sound switches, and the panels around the board.
+#pragma once
+
+#include "engine/audio.h"
+#include "engine/handle.h"
+#include "engine/ui.h"
+#include "level/level_data.h"
+#include "rules/board_rules.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+class AppEvents;
+class GameCredits;
+class GameMenuControls;
+class GamePromptPanels;
+class GameTutorialPrompts;
+class HintDisplay;
+class IntroVideo;
+class LevelAdPolicy;
+class PanelTransition;
+class GameIntroAnimation;
+
+// Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
+// sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
+class GameScript : public BoardRules {
+  public:
+    GameScript() : BoardRules(BoardScene::Game) {}
+
+    // ---- Scene wiring, set with the scene ----
+    Handle<GameObject> levelObject;
+    Handle<GameObject> gamePanel;
+    // In level order: button k starts level k + 1; their number is the number of levels.
+    std::vector<Handle<Button>> levelButtons;
+    // The row of level buttons; it is also the scrolling content of the level selection.
+    Handle<LayoutRow> levelButtonContainer;
+    Handle<ScrollView> levelScrollRect;
+    // The wide strip behind the game panel, panned with progress.
+    Handle<GameObject> bgAnimatedImage;
+    Handle<Text> levelNumberText;
+    Handle<Text> introductionText;
+    Handle<Image> introductionTextImage;
+    Handle<Text> watchVideoText;
+    Handle<Text> videoTitleText;
+    Handle<GameObject> newCubeButtonPanel;
+    Handle<GameObject> gameOverTextObject;
+    Handle<Text> gameOverText;
+    Handle<Button> hintButton;
+    Handle<Text> hintCount;
+    Handle<GameObject> menuPanel;
+    Handle<GameObject> recordPanel;
+    Handle<GameObject> quitGamePanel;
+    Handle<GameObject> joystickContainer;
+    // The intro of a level with an introduction text.
+    Handle<GameIntroAnimation> gameIntroAnimation;
+    std::vector<Handle<AudioSource>> ambienceSounds;
+    // The interface language's name ("English" ...); its file is read when the scene starts.
+    std::string languageName = "English";
+
+    // ---- State ----
+    LanguageDO selectedLanguage;
+    int32_t numberOfLevels = 0;
+    // Index of the newest unlocked level button.
+    int32_t lastLevel = 0;
+    // The level being played, from 1.
+    int32_t selectedLevel = 0;
+    bool isGameOver = false;
+    float screenWidth = 0;
+    // A glide of the level selection's content toward `scrollEnd`.
+    bool scrollPlayAnimation = false;
+    Vec2 scrollEnd{};
+    Handle<AudioSource> olumYukari, olumAsagi, bolumGecme, buttonClick, giris;
+    std::vector<Handle<AudioSource>> sources;
+    bool musicSoundOpen = true;
+    // The player's coins as the backend reports them; none until it has.
+    int32_t coinCount = 0;
+
+    void awake() override;
+    void start() override;
+    void update(float dt) override;
+
+    // ---- Levels ----
+    void selectLevel(int32_t level);
+    void selectLastLevel();
+    void restartGame();
+    void nextLevel() override;
+    void gameOver() override;
+    void gameOverPlayerFalled() override;
+    void showGameOverText() override;
+    void hideGameOverText();
+    void goGameToLevel(float delay) override;
+    void pauseGame();
+    void unPauseGame();
+
+    // ---- Level selection ----
+    void createLevelNumbers();
+    void openNewLevel(int32_t levelNumber);
+    void setLevelBackgroundToLastLevel();
+    void setLevelBackgroundToPlayedLevel();
+    void levelScrollRight();
+
+    // ---- Audio ----
+    void setMusicStatus(bool flag);
+    void setSoundStatus(bool flag);
+    void stopAllMusics();
+    void playGirisMusic();
+    void playRandomMusic();
+    void playOlumYukariSound() override;
+    void playOlumAsagiSound();
+    void playBolumGecmeSound();
+    void playButtonClickSound();
+
+    // ---- Panels ----
+    void showGamePanel();
+    void hideGamePanel();
+    void showLevelPanel();
+    void hideLevelPanel();
+    void goLevelPanel();
+    void goLobbyPanel();
+    void goGameOverPanel();
+    void hideAllObjects();
+    void enableRecodPanel() override;
+    void disableRecordPanel() override;
+    void showMainMenuButton(int32_t levelNumber);
+    void openNewCubePanel();
+    void startCreditsAnimation();
+    void showRateUsPanel();
+    void checkGDPR();
+    // Writes the board, row by row, to the development log.
+    void printCurrentLevel();
+
+    // ---- Joystick ----
+    void joystickLeft();
+    void joystickRight();
+    void joystickUp();
+    void joystickDown();
+
+    // ---- Calls into the ad policy at the ends of the transitions ----
+    void nextLevelAdvertiseMain();
+    void gameOverAdvertiseMain();
+
+    // ---- Board hooks and reads ----
+    void playerMoved(const PlayerMove& pm) override;
+    int32_t getSelectedLevel() const override { return selectedLevel; }
+    TutorialPrompts* getTutorialController() override;
+    void createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) override;
+    void startOpenJoystickTutorial() override;
+    void endOpenJoystickTutorial();
+    void startUseHintTutorial() override;
+    void endUseHintTutorial() {}
+    PanelTransition* panelTransition() const { return panelTransition_.get(); }
+    GameTutorialPrompts* tutorialPrompts() const { return tutorialController_.get(); }
+    GameMenuControls* menu() const { return menu_.get(); }
+
+  protected:
+    void logAchieveLevelEvent(int32_t levelNumber) override;
+    void makeHintButtonPressable() override;
+    void setGameBackground(int32_t levelNumber) override;
+    bool introductionTextBlank() const override;
+    void hideIntroductionPicture() override;
+    void startIntroAnimation() override;
+    void setLastLoadedLevel(const LevelDO& level) override;
+    void checkHintButtonActive() override;
+    void checknewCubeButtonActive() override;
+    void startFirstTutorialOnLevelOne() override;
+    void openNewCubePanelWhenShown() override;
+
+  private:
+    void fillTexts();
+    int32_t lastLevelFromStore() const;
+    void takeSoundSources();
+    // Steps 1 to 4 of starting a level: the texts of the level and its board.
+    void prepareLevel(int32_t level);
+    void scrollToButton(int32_t buttonIndex);
+    void setNewLevel(int32_t level);
+    void playFinishEffects();
+    void setBoardPaused(bool pause);
+    static std::string entryOf(const std::vector<std::string>& list, int32_t level);
+    std::optional<LevelDO> levelRecord(int32_t level) const;
+
+    Handle<PanelTransition> panelTransition_;
+    Handle<LevelAdPolicy> vessaAdvertisement_;
+    Handle<GameTutorialPrompts> tutorialController_;
+    Handle<GameMenuControls> menu_;
+    Handle<HintDisplay> hints_;
+    Handle<GamePromptPanels> prompts_;
+    Handle<IntroVideo> ivp_;
+    Handle<AppEvents> appEvents_;
+    Handle<GameCredits> credits_;
+};
+
+} // namespace quarro

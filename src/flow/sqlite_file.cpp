@@ -1,0 +1,312 @@
+// Opening a store's SQLite file with its checks and recovery, and the statement helpers both stores use.
+#include "flow/sqlite_file.h"
+
+#include "engine/log.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
+#include <system_error>
+
+namespace quarro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A store file comes with up to three companions; moving the file without them would let a stale
+// write-ahead log be replayed into the fresh store.
+constexpr const char* companionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+bool isCorruption(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The first column of the first row of a fixed query, finished at once so that no read stays open.
+int queryFirst(sqlite3* db, const char* sql, std::string* text, sqlite3_int64* integer = nullptr) {
+    SqliteStatement query(db, sql);
+    const int rc = query.step();
+    if (rc != SQLITE_ROW) return rc;
+    if (text) *text = query.columnText(0);
+    if (integer) *integer = query.columnInteger(0);
+    return SQLITE_OK;
+}
+
+std::uintmax_t sizeOf(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Looked at before SQLite opens the file: on closing, SQLite folds a write-ahead log into the file and
+// deletes it, and a file that is no database at all must be moved aside exactly as it was found.
+std::string headerProblem(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    if (sizeOf(path) == 0)
+        return sizeOf(path + "-wal") > 0 ? "is empty but has a write-ahead log beside it" : std::string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {}; // unreadable is not corrupt; opening reports it
+    constexpr std::string_view magic("SQLite format 3\0", 16);
+    std::string header(magic.size(), '\0');
+    in.read(header.data(), std::streamsize(header.size()));
+    return in.gcount() == std::streamsize(magic.size()) && header == magic
+               ? std::string()
+               : "is not an SQLite database (its first bytes are not an SQLite header)";
+}
+
+bool exists(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    // When the status cannot be read, assume the name is taken rather than risk overwriting a file.
+    return ec ? ec != std::errc::no_such_file_or_directory : fs::exists(status);
+}
+
+// Moves the file and its companions to "<path>.corrupt-<n>", the first n under which neither the file
+// nor any companion exists.
+bool moveAside(const std::string& path, std::string& movedTo, std::string& error) {
+    const auto taken = [](const std::string& base) {
+        if (exists(base)) return true;
+        for (const char* suffix : companionSuffixes)
+            if (exists(base + suffix)) return true;
+        return false;
+    };
+    constexpr int maxAttempts = 10000;
+    int n = 1;
+    while (n <= maxAttempts && taken(path + ".corrupt-" + std::to_string(n)))
+        ++n;
+    if (n > maxAttempts) {
+        error = "every name up to " + path + ".corrupt-" + std::to_string(maxAttempts) + " is taken";
+        return false;
+    }
+    movedTo = path + ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, movedTo, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    for (const char* suffix : companionSuffixes) {
+        if (!exists(path + suffix)) continue;
+        fs::rename(path + suffix, movedTo + suffix, ec);
+        if (ec) {
+            error = "moved the file to " + movedTo + " but not its " + suffix + " file: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SqliteFile::SqliteFile(const std::string& path, const SqliteStoreKind& kind, Log& log) {
+    if (path == memoryPath || !openFile(path, kind, log)) openInMemory(kind, log);
+}
+
+SqliteFile::~SqliteFile() {
+    close();
+}
+
+const char* SqliteFile::errorMessage(const char* whenClosed) const {
+    return db_ ? sqlite3_errmsg(db_) : whenClosed;
+}
+
+bool SqliteFile::openFile(const std::string& path, const SqliteStoreKind& kind, Log& log) {
+    const std::string prefix = std::string(kind.logPrefix) + ": ";
+    SqliteProblem problem;
+    if (tryOpen(path, kind, problem)) return true;
+    if (problem.corrupt) {
+        std::string movedTo, error;
+        if (!moveAside(path, movedTo, error)) {
+            log.write(prefix + path + " " + problem.reason + ", and it could not be moved aside (" + error +
+                      "); " + kind.keptInMemory);
+            return false;
+        }
+        log.write(prefix + path + " " + problem.reason + "; moved it to " + movedTo + " and " +
+                  kind.freshStart);
+        if (tryOpen(path, kind, problem)) return true;
+    }
+    log.write(prefix + "cannot use " + path + " (" + problem.reason + "); " + kind.keptInMemory);
+    return false;
+}
+
+bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem) {
+    close();
+    if (std::string why = headerProblem(path); !why.empty()) {
+        problem = {true, std::move(why)};
+        return false;
+    }
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        problem = {false, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
+        close();
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Another copy of the game holding the file briefly must not make this one give up on it.
+    sqlite3_busy_timeout(db_, 2000);
+
+    std::string verdict;
+    if (const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict); checkRc != SQLITE_OK) {
+        problem = isCorruption(checkRc)
+                      ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
+                      : SqliteProblem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
+        close();
+        return false;
+    }
+    if (verdict != "ok") {
+        problem = {true, "failed its integrity check (" + verdict + ")"};
+        close();
+        return false;
+    }
+    if (!checkSchema(kind, problem)) {
+        close();
+        return false;
+    }
+    std::string mode;
+    journalProblem_.clear();
+    if (queryFirst(db_, "PRAGMA journal_mode = WAL", &mode) != SQLITE_OK)
+        journalProblem_ = std::string("could not switch to write-ahead logging: ") + sqlite3_errmsg(db_);
+    else if (mode != "wal")
+        journalProblem_ = "stays in " + mode + " journal mode";
+    // What a store has written (a won level, a paid-for coin) must still be there after a power cut.
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (!prepareAtOpen(kind, problem)) {
+        close();
+        return false;
+    }
+    location_ = path;
+    persistent_ = true;
+    return true;
+}
+
+bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem) {
+    sqlite3_int64 found = 0, objects = 0;
+    int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
+    if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
+    if (rc != SQLITE_OK) {
+        problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
+        return false;
+    }
+    if (found == 0 && objects == 0) {
+        if (sqlite3_exec(db_, kind.createSql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (found != kind.schemaVersion) {
+        problem = {true, found == 0 ? "holds tables of some other program (no schema version)"
+                                    : "has schema version " + std::to_string(found) + ", this game knows " +
+                                          std::to_string(kind.schemaVersion)};
+        return false;
+    }
+    return kind.tablesMatch(db_, problem);
+}
+
+bool SqliteFile::prepareAtOpen(const SqliteStoreKind& kind, SqliteProblem& problem) {
+    for (const char* sql : kind.preparedAtOpen) {
+        if (!statement(sql)) {
+            problem = {false, std::string("could not prepare its statements: ") + sqlite3_errmsg(db_)};
+            return false;
+        }
+    }
+    return true;
+}
+
+void SqliteFile::openInMemory(const SqliteStoreKind& kind, Log& log) {
+    close();
+    location_ = memoryPath;
+    persistent_ = false;
+    journalProblem_.clear();
+    SqliteProblem problem;
+    if (sqlite3_open_v2(memoryPath, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+        checkSchema(kind, problem) && prepareAtOpen(kind, problem))
+        return;
+    // Only an exhausted machine gets here; the store then answers every read and write with a failure.
+    log.write(std::string(kind.logPrefix) + ": cannot even keep " + kind.contents + " in memory (" +
+              (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory")
+                                      : problem.reason) +
+              ")");
+    close();
+}
+
+void SqliteFile::close() {
+    for (auto& [sql, s] : statements_)
+        sqlite3_finalize(s);
+    statements_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+sqlite3_stmt* SqliteFile::statement(const char* sql) {
+    if (!db_) return nullptr;
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    statements_[sql] = s;
+    return s;
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : owned_(true) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
+}
+
+SqliteStatement::~SqliteStatement() {
+    if (owned_) {
+        sqlite3_finalize(s_);
+    } else if (s_) {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+}
+
+SqliteStatement& SqliteStatement::text(int index, std::string_view value) {
+    if (rc_ != SQLITE_OK || !s_) return *this;
+    if (value.size() > size_t(INT_MAX)) {
+        rc_ = SQLITE_TOOBIG;
+        return *this;
+    }
+    // An empty view may have no data pointer, and SQLite would bind a null pointer as NULL, not as "".
+    rc_ = sqlite3_bind_text(s_, index, value.data() ? value.data() : "", int(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::integer(int index, int64_t value) {
+    if (rc_ == SQLITE_OK && s_) rc_ = sqlite3_bind_int64(s_, index, value);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::real(int index, double value) {
+    if (rc_ == SQLITE_OK && s_) rc_ = sqlite3_bind_double(s_, index, value);
+    return *this;
+}
+
+int SqliteStatement::step() {
+    if (rc_ != SQLITE_OK) return rc_;
+    return s_ ? sqlite3_step(s_) : SQLITE_MISUSE;
+}
+
+int SqliteStatement::columnType(int column) const {
+    return sqlite3_column_type(s_, column);
+}
+
+int64_t SqliteStatement::columnInteger(int column) const {
+    return sqlite3_column_int64(s_, column);
+}
+
+double SqliteStatement::columnReal(int column) const {
+    return sqlite3_column_double(s_, column);
+}
+
+std::string SqliteStatement::columnText(int column) const {
+    const auto* p = sqlite3_column_text(s_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(s_, column)))
+             : std::string();
+}
+
+} // namespace quarro

@@ -1,0 +1,122 @@
+// The embedded backend: device accounts, the "hintcoin" balance, events, the package set and the
+// client's outbox of durable requests, all in one SQLite file in the data folder.
+#pragma once
+
+#include "services/backend_client.h"
+#include "services/product_source.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quarro {
+
+class Log;
+
+struct LocalBackendConfig {
+    std::string databasePath = ":memory:";
+    // The package set's file (assets/Backend/packages.json in the shipped game).
+    std::filesystem::path packagesFile;
+    // The "hintcoin" balance of an account made by device authentication.
+    int32_t startingCoins = 3;
+};
+
+// What the server side does with one request, answered at once. The client decides when the game
+// sees the answer.
+class LocalBackend {
+  public:
+    static constexpr const char* fileName = "quarro-backend.sqlite3";
+    static constexpr const char* memoryPath = ":memory:";
+    static constexpr int schemaVersion = 1;
+
+    static std::filesystem::path fileIn(const std::filesystem::path& dataFolder) {
+        return dataFolder / fileName;
+    }
+    static std::filesystem::path packagesFileIn(const std::filesystem::path& assetsRoot) {
+        return assetsRoot / "Backend" / "packages.json";
+    }
+
+    // Opens (or makes) the file. One that is not a usable backend database is moved aside and a fresh
+    // one started; when no file can be used the backend lives in memory for this run. Each such step,
+    // and a malformed package file, is written to `log`.
+    LocalBackend(LocalBackendConfig config, Log& log);
+    ~LocalBackend();
+    LocalBackend(const LocalBackend&) = delete;
+    LocalBackend& operator=(const LocalBackend&) = delete;
+
+    // Made at random the first time and kept in the file.
+    const std::string& deviceId() const { return deviceId_; }
+    bool persistent() const { return persistent_; }
+    const std::string& location() const { return location_; }
+    // Why the package set cannot be served ("" when it can).
+    const std::string& packagesError() const { return packagesError_; }
+
+    // ---- The server side ----
+
+    // Makes the device's account on first use, with the starting balance.
+    BackendAnswer authenticateDevice(std::string_view deviceId);
+    AccountDetailsAnswer accountDetails(std::string_view deviceId);
+    // `requestId` marks a durable request: its effect is applied once, and sending it again gets the
+    // first answer back. `earned` is set when the event earned an achievement.
+    BackendAnswer logEvent(std::string_view deviceId, const LogEventRequest& request,
+                           std::string_view requestId, std::optional<AchievementEarnedMessage>& earned);
+    PropertySetAnswer propertySet(std::string_view shortCode);
+
+    // ---- The client's outbox of durable requests ----
+
+    struct OutboxEntry {
+        int64_t id = 0;
+        std::string requestId;
+        LogEventRequest request;
+    };
+    // Nothing when it could not be stored (then the request is sent once, without a resend).
+    std::optional<OutboxEntry> keep(const LogEventRequest& request);
+    // Oldest first. An entry whose stored attributes cannot be read is dropped with a log line.
+    std::vector<OutboxEntry> outbox();
+    void forget(int64_t id);
+
+  private:
+    class Statement;
+    struct Problem {
+        bool corrupt = false;
+        std::string reason;
+    };
+
+    void open(const std::string& path);
+    bool tryOpen(const std::string& path, Problem& problem);
+    bool checkSchema(Problem& problem);
+    void openInMemory();
+    void close();
+    void loadDeviceId();
+    void loadPackages(const std::filesystem::path& file);
+
+    sqlite3_stmt* statement(const char* sql);
+    std::optional<int64_t> balanceOf(std::string_view deviceId, bool& failed);
+    BackendAnswer applyEvent(std::string_view deviceId, const LogEventRequest& request,
+                             std::optional<AchievementEarnedMessage>& earned);
+    BackendAnswer changeBalance(std::string_view deviceId, int64_t amount);
+    bool recordEvent(std::string_view deviceId, const LogEventRequest& request, std::string_view requestId);
+    BackendErrors databaseError(std::string_view what);
+
+    LocalBackendConfig config_;
+    Log& log_;
+    sqlite3* db_ = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements_;
+    std::string location_;
+    bool persistent_ = false;
+    std::string deviceId_;
+    std::vector<ProductSource> packages_; // in member order p1 ... p4
+    std::string packagesError_;
+};
+
+// A new random identifier (128 bits as hex); these are ids, not game randomness.
+std::string makeRandomId();
+
+} // namespace quarro

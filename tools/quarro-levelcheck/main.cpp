@@ -1,0 +1,73 @@
+// quarro-levelcheck: plays every shipped level by its hints and the tutorial by its script, checks the
+// language files, and says what failed.
+#include "content/templates.h"
+#include "engine/resources.h"
+#include "rules/level_check.h"
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace quarro;
+
+constexpr int exitFailed = 1;
+constexpr int exitBadArguments = 2;
+
+constexpr const char* usage = "usage: quarro-levelcheck [--assets DIR]\n"
+                              "  --assets DIR   the assets folder to check (default: the game's own)\n"
+                              "  --help         show this text\n";
+
+struct Arguments {
+    std::filesystem::path assets = Resources::defaultRoot();
+    bool help = false;
+};
+
+// Fills `out` from the command line; a non-empty result is the reason it was refused.
+std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
+    bool assetsSeen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view option = args[i];
+        if (option == "--help" || option == "-h") {
+            out.help = true;
+        } else if (option == "--assets") {
+            if (assetsSeen) return "--assets is given more than once";
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--assets needs a folder";
+            assetsSeen = true;
+            out.assets = std::filesystem::path(args[++i]);
+        } else {
+            return "unknown option \"" + std::string(option) + "\"";
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    Arguments arguments;
+    if (const std::string error = parse(args, arguments); !error.empty()) {
+        std::cerr << "quarro-levelcheck: " << error << '\n' << usage;
+        return exitBadArguments;
+    }
+    if (arguments.help) {
+        std::cout << usage;
+        return 0;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arguments.assets, ec)) {
+        std::cerr << "quarro-levelcheck: " << arguments.assets.string() << ": not a folder\n" << usage;
+        return exitBadArguments;
+    }
+
+    const LevelCheckReport report = LevelCheck(arguments.assets, registerTemplates).run();
+    for (const LevelReport& level : report.levels)
+        std::cout << levelReportLine(level) << '\n';
+    for (const LevelCheckFailure& failure : report.failures)
+        std::cout << "FAIL " << failure.file << ": " << failure.reason << '\n';
+    std::cout << levelCheckSummary(report) << '\n';
+    return report.passed() ? 0 : exitFailed;
+}
