@@ -1,14 +1,13 @@
 // The persistent key-value store of progress and settings: one SQLite database file in the data folder.
 #pragma once
 
+#include "flow/sqlite_file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quarro {
 
@@ -26,7 +25,7 @@ template <class T> struct Lookup {
 class SettingsStore {
   public:
     static constexpr const char* fileName = "quarro-settings.sqlite3";
-    static constexpr const char* memoryPath = ":memory:";
+    static constexpr const char* memoryPath = SqliteFile::memoryPath;
     static constexpr int schemaVersion = 1;
 
     // Opens the store at `path` (":memory:" for one that lives only as long as this object). A file that
@@ -54,39 +53,20 @@ class SettingsStore {
     bool remove(std::string_view key);
 
     // False when the store fell back to memory and nothing will outlive the run.
-    bool persistent() const { return persistent_; }
+    bool persistent() const { return file_.persistent(); }
     // The file in use, or ":memory:".
-    const std::string& location() const { return location_; }
+    const std::string& location() const { return file_.location(); }
 
   private:
     struct Row;
-    // Why a file could not be used; a corrupt one is moved aside, any other failure leaves it in place.
-    struct Problem {
-        bool corrupt = false;
-        std::string reason;
-    };
-
-    void open(const std::string& path);
-    bool tryOpen(const std::string& path, Problem& problem);
-    bool checkSchema(Problem& problem);
-    bool prepare(Problem& problem);
-    void openInMemory();
-    void close();
-    bool moveAside(const std::string& path, std::string& movedTo, std::string& error);
 
     Row readRow(std::string_view key);
-    sqlite3_stmt* startUpsert(std::string_view key, const char* kind);
-    bool finishWrite(std::string_view key, sqlite3_stmt* statement, std::string_view what);
+    bool finishWrite(std::string_view key, SqliteStatement& statement, std::string_view what);
     void reportUnusable(std::string_view key, std::string_view why);
     void logError(std::string_view what, std::string_view key);
 
     Log& log_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* select_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
-    std::string location_;
-    bool persistent_ = false;
+    SqliteFile file_;
     // Keys whose unusable value was already reported, so a flag read every frame logs once.
     std::set<std::string, std::less<>> reported_;
 };

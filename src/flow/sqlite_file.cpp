@@ -134,6 +134,7 @@ bool SqliteFile::openFile(const std::string& path, const SqliteStoreKind& kind, 
 
 bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem) {
     close();
+    journalProblem_.clear();
     if (std::string why = headerProblem(path); !why.empty()) {
         problem = {true, std::move(why)};
         return false;
@@ -150,9 +151,10 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
 
     std::string verdict;
     if (const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict); checkRc != SQLITE_OK) {
-        problem = isCorruption(checkRc)
-                      ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
-                      : SqliteProblem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
+        problem =
+            isCorruption(checkRc)
+                ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
+                : SqliteProblem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
         close();
         return false;
     }
@@ -166,7 +168,6 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
         return false;
     }
     std::string mode;
-    journalProblem_.clear();
     if (queryFirst(db_, "PRAGMA journal_mode = WAL", &mode) != SQLITE_OK)
         journalProblem_ = std::string("could not switch to write-ahead logging: ") + sqlite3_errmsg(db_);
     else if (mode != "wal")
@@ -224,11 +225,11 @@ void SqliteFile::openInMemory(const SqliteStoreKind& kind, Log& log) {
     if (sqlite3_open_v2(memoryPath, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
         checkSchema(kind, problem) && prepareAtOpen(kind, problem))
         return;
-    // Only an exhausted machine gets here; the store then answers every read and write with a failure.
-    log.write(std::string(kind.logPrefix) + ": cannot even keep " + kind.contents + " in memory (" +
-              (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory")
-                                      : problem.reason) +
-              ")");
+    // Only an exhausted machine gets here; the store then has no database and reports each read and write.
+    log.write(
+        std::string(kind.logPrefix) + ": cannot even keep " + kind.contents + " in memory (" +
+        (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory") : problem.reason) +
+        ")");
     close();
 }
 

@@ -1,4 +1,4 @@
-// The SQLite file of a store (settings, embedded backend): checked opening, moving unusable files aside, statements.
+// A store's SQLite file: checked opening, unusable files moved aside, prepared statements.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,16 @@
-// The embedded backend on SQLite: opening and recovery, accounts, coin events, packages and the outbox.
+// The embedded backend on SQLite: its tables, accounts, coin events, packages and the outbox.
 #include "services/local_backend.h"
 
 #include "engine/json.h"
 #include "engine/log.h"
 #include "services/json_text.h"
 
-#include <climits>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <set>
 #include <sqlite3.h>
-#include <system_error>
 
 namespace quarro {
 
@@ -88,73 +86,29 @@ constexpr const char* selectOutboxSql =
     "SELECT id, request_id, event_key, attributes FROM outbox ORDER BY id";
 constexpr const char* deleteOutboxSql = "DELETE FROM outbox WHERE id = ?1";
 
-constexpr const char* companionSuffixes[] = {"-wal", "-shm", "-journal"};
-
-bool isCorruption(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-std::uintmax_t sizeOf(const fs::path& path) {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
-// Looked at before SQLite opens the file, so a file that is no database is moved aside as it was found.
-std::string headerProblem(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return {};
-    if (sizeOf(path) == 0)
-        return sizeOf(path + "-wal") > 0 ? "is empty but has a write-ahead log beside it" : std::string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    constexpr std::string_view magic("SQLite format 3\0", 16);
-    std::string header(magic.size(), '\0');
-    in.read(header.data(), std::streamsize(header.size()));
-    return in.gcount() == std::streamsize(magic.size()) && header == magic
-               ? std::string()
-               : "is not an SQLite database (its first bytes are not an SQLite header)";
-}
-
-bool exists(const fs::path& path) {
-    std::error_code ec;
-    const auto status = fs::symlink_status(path, ec);
-    return ec ? ec != std::errc::no_such_file_or_directory : fs::exists(status);
-}
-
-bool moveAside(const std::string& path, std::string& movedTo, std::string& error) {
-    const auto taken = [](const std::string& base) {
-        if (exists(base)) return true;
-        for (const char* suffix : companionSuffixes)
-            if (exists(base + suffix)) return true;
-        return false;
-    };
-    constexpr int maxAttempts = 10000;
-    int n = 1;
-    while (n <= maxAttempts && taken(path + ".corrupt-" + std::to_string(n)))
-        ++n;
-    if (n > maxAttempts) {
-        error = "every name up to " + path + ".corrupt-" + std::to_string(maxAttempts) + " is taken";
-        return false;
-    }
-    movedTo = path + ".corrupt-" + std::to_string(n);
-    std::error_code ec;
-    fs::rename(path, movedTo, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    for (const char* suffix : companionSuffixes) {
-        if (!exists(path + suffix)) continue;
-        fs::rename(path + suffix, movedTo + suffix, ec);
-        if (ec) {
-            error = "moved the file to " + movedTo + " but not its " + suffix + " file: " + ec.message();
+bool backendTablesMatch(sqlite3* db, SqliteProblem& problem) {
+    for (const auto& [table, columns] : tableShapes) {
+        SqliteStatement shape(
+            db, "SELECT group_concat(name, ' ') FROM (SELECT name FROM pragma_table_info(?1) ORDER BY cid)");
+        if (shape.text(1, table).step() != SQLITE_ROW || shape.columnText(0) != columns) {
+            problem = {true, std::string("has no ") + table + " table of the expected shape"};
             return false;
         }
     }
     return true;
 }
+
+constexpr SqliteStoreKind backendKind{
+    .logPrefix = "backend",
+    .contents = "the coin account",
+    .freshStart = "started a fresh backend file",
+    .keptInMemory = "the coin account is kept in memory for this run and will not be saved",
+    .schemaVersion = LocalBackend::schemaVersion,
+    .createSql = createSchemaSql,
+    .createdWhat = "the backend tables",
+    .tablesMatch = backendTablesMatch,
+    .preparedAtOpen = {},
+};
 
 std::string attributesText(const std::map<std::string, EventAttribute>& attributes) {
     JsonObjectWriter w;
@@ -220,210 +174,27 @@ std::string makeRandomId() {
     return id;
 }
 
-// A cached statement bound for one use; it is reset when this goes out of scope, so no read stays open.
-class LocalBackend::Statement {
-  public:
-    explicit Statement(sqlite3_stmt* s) : s_(s) {}
-    ~Statement() {
-        if (s_) {
-            sqlite3_reset(s_);
-            sqlite3_clear_bindings(s_);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return s_ != nullptr && ok_; }
-    Statement& text(int index, std::string_view value) {
-        if (!s_ || value.size() > size_t(INT_MAX))
-            ok_ = false;
-        else
-            ok_ = ok_ && sqlite3_bind_text(s_, index, value.data() ? value.data() : "", int(value.size()),
-                                           SQLITE_TRANSIENT) == SQLITE_OK;
-        return *this;
-    }
-    Statement& integer(int index, int64_t value) {
-        ok_ = ok_ && s_ && sqlite3_bind_int64(s_, index, value) == SQLITE_OK;
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or the error; a failed bind reads as SQLITE_MISUSE.
-    int step() { return ok() ? sqlite3_step(s_) : SQLITE_MISUSE; }
-    int64_t columnInteger(int column) const { return sqlite3_column_int64(s_, column); }
-    std::string columnText(int column) const {
-        const auto* p = sqlite3_column_text(s_, column);
-        return p ? std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(s_, column)))
-                 : std::string();
-    }
-
-  private:
-    sqlite3_stmt* s_;
-    bool ok_ = true;
-};
-
-LocalBackend::LocalBackend(LocalBackendConfig config, Log& log) : config_(std::move(config)), log_(log) {
-    open(config_.databasePath);
+LocalBackend::LocalBackend(LocalBackendConfig config, Log& log)
+    : config_(std::move(config)), log_(log), file_(config_.databasePath, backendKind, log) {
     loadDeviceId();
     loadPackages(config_.packagesFile);
 }
 
-LocalBackend::~LocalBackend() {
-    close();
-}
-
-// ---- Opening ----
-
-void LocalBackend::open(const std::string& path) {
-    if (path == memoryPath) {
-        openInMemory();
-        return;
-    }
-    Problem problem;
-    if (tryOpen(path, problem)) return;
-    if (problem.corrupt) {
-        std::string movedTo, error;
-        if (!moveAside(path, movedTo, error)) {
-            log_.write("backend: " + path + " " + problem.reason + ", and it could not be moved aside (" +
-                       error + "); the coin account is kept in memory for this run and will not be saved");
-            openInMemory();
-            return;
-        }
-        log_.write("backend: " + path + " " + problem.reason + "; moved it to " + movedTo +
-                   " and started a fresh backend file");
-        if (tryOpen(path, problem)) return;
-    }
-    log_.write("backend: cannot use " + path + " (" + problem.reason +
-               "); the coin account is kept in memory for this run and will not be saved");
-    openInMemory();
-}
-
-bool LocalBackend::tryOpen(const std::string& path, Problem& problem) {
-    close();
-    problem = {};
-    if (std::string why = headerProblem(path); !why.empty()) {
-        problem = {true, std::move(why)};
-        return false;
-    }
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        problem = {false, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)};
-        close();
-        return false;
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 2000);
-    {
-        Statement check(statement("PRAGMA quick_check(1)"));
-        const int checkRc = check.step();
-        if (checkRc != SQLITE_ROW) {
-            problem =
-                isCorruption(checkRc)
-                    ? Problem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
-                    : Problem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
-        } else if (std::string verdict = check.columnText(0); verdict != "ok") {
-            problem = {true, "failed its integrity check (" + verdict + ")"};
-        }
-    }
-    if (!problem.reason.empty() || !checkSchema(problem)) {
-        close();
-        return false;
-    }
-    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    // A coin that was paid for must still be there after a power cut.
-    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-    location_ = path;
-    persistent_ = true;
-    return true;
-}
-
-bool LocalBackend::checkSchema(Problem& problem) {
-    int64_t version = 0, objects = 0;
-    {
-        Statement v(statement("PRAGMA user_version"));
-        Statement o(statement("SELECT count(*) FROM sqlite_master"));
-        const int rv = v.step(), ro = o.step();
-        if (rv != SQLITE_ROW || ro != SQLITE_ROW) {
-            problem = {isCorruption(rv != SQLITE_ROW ? rv : ro),
-                       std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
-            return false;
-        }
-        version = v.columnInteger(0);
-        objects = o.columnInteger(0);
-    }
-    if (version == 0 && objects == 0) {
-        // The cached statements were prepared against the empty schema.
-        for (auto& [sql, s] : statements_)
-            sqlite3_finalize(s);
-        statements_.clear();
-        if (sqlite3_exec(db_, createSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        problem = {false, std::string("could not create the backend tables: ") + sqlite3_errmsg(db_)};
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    if (version != schemaVersion) {
-        problem = {true, version == 0 ? "holds tables of some other program (no schema version)"
-                                      : "has schema version " + std::to_string(version) +
-                                            ", this game knows " + std::to_string(schemaVersion)};
-        return false;
-    }
-    for (const auto& [table, columns] : tableShapes) {
-        Statement t(statement(
-            "SELECT group_concat(name, ' ') FROM (SELECT name FROM pragma_table_info(?1) ORDER BY cid)"));
-        if (t.text(1, table).step() != SQLITE_ROW || t.columnText(0) != columns) {
-            problem = {true, std::string("has no ") + table + " table of the expected shape"};
-            return false;
-        }
-    }
-    return true;
-}
-
-void LocalBackend::openInMemory() {
-    close();
-    location_ = memoryPath;
-    persistent_ = false;
-    Problem problem;
-    if (sqlite3_open_v2(memoryPath, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        checkSchema(problem))
-        return;
-    log_.write(
-        "backend: cannot even keep the coin account in memory (" +
-        (problem.reason.empty() ? std::string(db_ ? sqlite3_errmsg(db_) : "out of memory") : problem.reason) +
-        ")");
-    close();
-}
-
-void LocalBackend::close() {
-    for (auto& [sql, s] : statements_)
-        sqlite3_finalize(s);
-    statements_.clear();
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-}
-
-sqlite3_stmt* LocalBackend::statement(const char* sql) {
-    if (!db_) return nullptr;
-    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return nullptr;
-    }
-    statements_[sql] = s;
-    return s;
-}
+LocalBackend::~LocalBackend() = default;
 
 void LocalBackend::loadDeviceId() {
     {
-        Statement select(statement(selectDeviceSql));
+        SqliteStatement select(file_.statement(selectDeviceSql));
         if (select.step() == SQLITE_ROW) {
             deviceId_ = select.columnText(0);
             if (!deviceId_.empty()) return;
         }
     }
     deviceId_ = makeRandomId();
-    Statement insert(statement(insertDeviceSql));
+    SqliteStatement insert(file_.statement(insertDeviceSql));
     if (insert.text(1, deviceId_).step() != SQLITE_DONE)
-        log_.write("backend: could not store the device id in " + location_ + ": " +
-                   (db_ ? sqlite3_errmsg(db_) : "the backend file is not open") +
+        log_.write("backend: could not store the device id in " + location() + ": " +
+                   file_.errorMessage("the backend file is not open") +
                    "; this run uses a device id of its own");
 }
 
@@ -462,13 +233,13 @@ void LocalBackend::loadPackages(const fs::path& file) {
 // ---- The server side ----
 
 BackendErrors LocalBackend::databaseError(std::string_view what) {
-    const std::string reason = db_ ? sqlite3_errmsg(db_) : "the backend file is not open";
-    log_.write("backend: could not " + std::string(what) + " in " + location_ + ": " + reason);
+    const std::string reason = file_.errorMessage("the backend file is not open");
+    log_.write("backend: could not " + std::string(what) + " in " + location() + ": " + reason);
     return {{"backend", reason}};
 }
 
 std::optional<int64_t> LocalBackend::balanceOf(std::string_view deviceId, bool& failed) {
-    Statement select(statement(selectBalanceSql));
+    SqliteStatement select(file_.statement(selectBalanceSql));
     const int rc = select.text(1, deviceId).step();
     failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
     if (rc != SQLITE_ROW) return std::nullopt;
@@ -476,7 +247,7 @@ std::optional<int64_t> LocalBackend::balanceOf(std::string_view deviceId, bool& 
 }
 
 BackendAnswer LocalBackend::authenticateDevice(std::string_view deviceId) {
-    Statement insert(statement(insertAccountSql));
+    SqliteStatement insert(file_.statement(insertAccountSql));
     if (insert.text(1, deviceId).text(2, makeRandomId()).integer(3, config_.startingCoins).step() !=
         SQLITE_DONE)
         return {databaseError("make the device's account")};
@@ -485,7 +256,7 @@ BackendAnswer LocalBackend::authenticateDevice(std::string_view deviceId) {
 
 AccountDetailsAnswer LocalBackend::accountDetails(std::string_view deviceId) {
     AccountDetailsAnswer answer;
-    Statement select(statement(selectBalanceSql));
+    SqliteStatement select(file_.statement(selectBalanceSql));
     const int rc = select.text(1, deviceId).step();
     if (rc == SQLITE_DONE) {
         answer.errors[kAuthenticationError] = kNotAuthorized;
@@ -519,37 +290,37 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
         if (failed) return {databaseError("read the account")};
         return {{{kAuthenticationError, kNotAuthorized}}};
     }
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(file_.db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return {databaseError("start an event")};
     if (!requestId.empty()) {
-        Statement applied(statement(selectAppliedSql));
+        SqliteStatement applied(file_.statement(selectAppliedSql));
         const int rc = applied.text(1, requestId).step();
         if (rc == SQLITE_ROW) {
             BackendAnswer first{errorsFrom(applied.columnText(0))};
-            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(file_.db(), "COMMIT", nullptr, nullptr, nullptr);
             return first;
         }
         if (rc != SQLITE_DONE) {
             BackendAnswer answer{databaseError("look up request " + std::string(requestId))};
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
             return answer;
         }
     }
     BackendAnswer answer = applyEvent(deviceId, request, earned);
     // A failure of the file itself is not the request's answer: nothing is kept, so a resend can succeed.
     if (answer.errors.count("backend")) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         earned.reset();
         return answer;
     }
     bool stored = answer.hasErrors() || recordEvent(deviceId, request, requestId);
     if (stored && !requestId.empty()) {
-        Statement insert(statement(insertAppliedSql));
+        SqliteStatement insert(file_.statement(insertAppliedSql));
         stored = insert.text(1, requestId).text(2, jsonObjectOfTexts(answer.errors)).step() == SQLITE_DONE;
     }
-    if (!stored || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!stored || sqlite3_exec(file_.db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         answer.errors = databaseError("store event \"" + request.eventKey + "\"");
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         earned.reset();
     }
     return answer;
@@ -567,10 +338,10 @@ BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEvent
     if (key == kAddAchievementEvent) {
         const auto name = textAttribute(request, "name");
         if (!name || name->empty()) return {{{"name", "REQUIRED"}}};
-        Statement insert(statement(insertAchievementSql));
+        SqliteStatement insert(file_.statement(insertAchievementSql));
         if (insert.text(1, deviceId).text(2, *name).step() != SQLITE_DONE)
             return {databaseError("store an achievement")};
-        if (sqlite3_changes(db_) > 0) earned = AchievementEarnedMessage{*name, *name, {}};
+        if (sqlite3_changes(file_.db()) > 0) earned = AchievementEarnedMessage{*name, *name, {}};
         return {};
     }
     for (const auto& p : packages_)
@@ -588,7 +359,7 @@ BackendAnswer LocalBackend::changeBalance(std::string_view deviceId, int64_t amo
     const int64_t next = *balance + amount;
     if (next < 0) return {{{kHintcoinCurrency, "INSUFFICIENT_FUNDS"}}};
     if (next > INT32_MAX) return {{{kHintcoinCurrency, "LIMIT_EXCEEDED"}}};
-    Statement update(statement(updateBalanceSql));
+    SqliteStatement update(file_.statement(updateBalanceSql));
     if (update.text(1, deviceId).integer(2, next).step() != SQLITE_DONE)
         return {databaseError("change the balance")};
     return {};
@@ -596,7 +367,7 @@ BackendAnswer LocalBackend::changeBalance(std::string_view deviceId, int64_t amo
 
 bool LocalBackend::recordEvent(std::string_view deviceId, const LogEventRequest& request,
                                std::string_view requestId) {
-    Statement insert(statement(insertEventSql));
+    SqliteStatement insert(file_.statement(insertEventSql));
     insert.text(1, deviceId).text(2, request.eventKey).text(3, attributesText(request.attributes));
     if (!requestId.empty()) insert.text(4, requestId);
     return insert.step() == SQLITE_DONE;
@@ -606,7 +377,7 @@ bool LocalBackend::recordEvent(std::string_view deviceId, const LogEventRequest&
 
 std::optional<LocalBackend::OutboxEntry> LocalBackend::keep(const LogEventRequest& request) {
     OutboxEntry entry{0, deviceId_ + "/" + makeRandomId(), request};
-    Statement insert(statement(insertOutboxSql));
+    SqliteStatement insert(file_.statement(insertOutboxSql));
     if (insert.text(1, entry.requestId)
             .text(2, request.eventKey)
             .text(3, attributesText(request.attributes))
@@ -614,7 +385,7 @@ std::optional<LocalBackend::OutboxEntry> LocalBackend::keep(const LogEventReques
         databaseError("keep event \"" + request.eventKey + "\" for sending");
         return std::nullopt;
     }
-    entry.id = sqlite3_last_insert_rowid(db_);
+    entry.id = sqlite3_last_insert_rowid(file_.db());
     return entry;
 }
 
@@ -622,7 +393,7 @@ std::vector<LocalBackend::OutboxEntry> LocalBackend::outbox() {
     std::vector<OutboxEntry> entries;
     std::vector<int64_t> unreadable;
     {
-        Statement select(statement(selectOutboxSql));
+        SqliteStatement select(file_.statement(selectOutboxSql));
         while (select.step() == SQLITE_ROW) {
             auto attributes = attributesFrom(select.columnText(3));
             if (!attributes) {
@@ -634,7 +405,7 @@ std::vector<LocalBackend::OutboxEntry> LocalBackend::outbox() {
         }
     }
     for (int64_t id : unreadable) {
-        log_.write("backend: dropped unsent request " + std::to_string(id) + " from " + location_ +
+        log_.write("backend: dropped unsent request " + std::to_string(id) + " from " + location() +
                    ": its attributes are not readable");
         forget(id);
     }
@@ -642,7 +413,7 @@ std::vector<LocalBackend::OutboxEntry> LocalBackend::outbox() {
 }
 
 void LocalBackend::forget(int64_t id) {
-    Statement remove(statement(deleteOutboxSql));
+    SqliteStatement remove(file_.statement(deleteOutboxSql));
     if (remove.integer(1, id).step() != SQLITE_DONE) databaseError("remove an answered request");
 }
 

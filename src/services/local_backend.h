@@ -2,19 +2,16 @@
 // client's outbox of durable requests, all in one SQLite file in the data folder.
 #pragma once
 
+#include "flow/sqlite_file.h"
 #include "services/backend_client.h"
 #include "services/product_source.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quarro {
 
@@ -33,7 +30,7 @@ struct LocalBackendConfig {
 class LocalBackend {
   public:
     static constexpr const char* fileName = "quarro-backend.sqlite3";
-    static constexpr const char* memoryPath = ":memory:";
+    static constexpr const char* memoryPath = SqliteFile::memoryPath;
     static constexpr int schemaVersion = 1;
 
     static std::filesystem::path fileIn(const std::filesystem::path& dataFolder) {
@@ -53,8 +50,8 @@ class LocalBackend {
 
     // Made at random the first time and kept in the file.
     const std::string& deviceId() const { return deviceId_; }
-    bool persistent() const { return persistent_; }
-    const std::string& location() const { return location_; }
+    bool persistent() const { return file_.persistent(); }
+    const std::string& location() const { return file_.location(); }
     // Why the package set cannot be served ("" when it can).
     const std::string& packagesError() const { return packagesError_; }
 
@@ -83,21 +80,9 @@ class LocalBackend {
     void forget(int64_t id);
 
   private:
-    class Statement;
-    struct Problem {
-        bool corrupt = false;
-        std::string reason;
-    };
-
-    void open(const std::string& path);
-    bool tryOpen(const std::string& path, Problem& problem);
-    bool checkSchema(Problem& problem);
-    void openInMemory();
-    void close();
     void loadDeviceId();
     void loadPackages(const std::filesystem::path& file);
 
-    sqlite3_stmt* statement(const char* sql);
     std::optional<int64_t> balanceOf(std::string_view deviceId, bool& failed);
     BackendAnswer applyEvent(std::string_view deviceId, const LogEventRequest& request,
                              std::optional<AchievementEarnedMessage>& earned);
@@ -107,10 +92,7 @@ class LocalBackend {
 
     LocalBackendConfig config_;
     Log& log_;
-    sqlite3* db_ = nullptr;
-    std::map<const char*, sqlite3_stmt*> statements_;
-    std::string location_;
-    bool persistent_ = false;
+    SqliteFile file_;
     std::string deviceId_;
     std::vector<ProductSource> packages_; // in member order p1 ... p4
     std::string packagesError_;
