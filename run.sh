@@ -39,6 +39,9 @@ test)
     cmake --build build/test -j "$jobs"
     export SDL_AUDIODRIVER=dummy
     ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # Every shipped level must be won by each of its hints, the tutorial by its script, and every
+    # language file must be complete; a failure fails the test command.
+    build/test/quarro-levelcheck --assets assets
     ;;
 *)
     echo "usage: ./run.sh play [game options] | ./run.sh test" >&2
