@@ -126,6 +126,7 @@ int App::run() {
     content.previewFile = o.previewFile;
     content.backend = o.backend;
     content.startLevel = o.startLevel;
+    content.hintReplay = o.hintReplay;
     registerContent(engine, content);
     platform->pollEvents(engine); // the screen size is known before the first scene is built
     if (!engine.scenes().loadNow(startSceneName(content))) {

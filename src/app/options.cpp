@@ -25,6 +25,7 @@ const char* usageText() {
            "                         or offline (reported unreachable)\n"
            "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
            "  --level N              open the game scene and play level N at once\n"
+           "  --hint-replay K        with --level: play that level's hint path K (from 1), one move every 2 s\n"
            "  --help                 show this text\n";
 }
 
@@ -113,6 +114,13 @@ const std::map<std::string, Spec>& specs() {
              o.startLevel = n;
              return std::string();
          }}},
+        {"--hint-replay", {true, [](Options& o, const std::string& v) {
+             int32_t n;
+             if (!parseNumber(v, n) || n < 1)
+                 return "--hint-replay must be a hint path number from 1 up, not '" + v + "'";
+             o.hintReplay = n;
+             return std::string();
+         }}},
         {"--backend", {true, [](Options& o, const std::string& v) {
              auto mode = parseBackendMode(v);
              if (!mode) return "--backend must be 'local' or 'offline', not '" + v + "'";
@@ -168,6 +176,10 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
         r.error = it->second.set(r.options, value);
         if (!r.error.empty()) return r;
+    }
+    if (r.options.hintReplay && !r.options.startLevel) {
+        r.error = "--hint-replay needs --level: the hint path belongs to the level it plays";
+        return r;
     }
     if (!r.options.screenshot.empty() && !r.options.frames) r.options.frames = 1;
     return r;

@@ -29,6 +29,8 @@ struct Options {
     std::string previewFile;
     // --level: the level to play at once, on the game scene.
     std::optional<int32_t> startLevel;
+    // --hint-replay: with --level, the hint path (from 1) that level plays once its board is released.
+    std::optional<int32_t> hintReplay;
 };
 
 struct ParseResult {

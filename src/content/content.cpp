@@ -16,7 +16,8 @@ void registerContent(Engine& engine, const ContentConfig& config) {
     registerTemplates(engine.templates());
     engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
     engine.scenes().add(kGameScene, [config](Scene& scene) {
-        buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0));
+        buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
+                       {config.backend, config.dataDir, config.hintReplay});
     });
     engine.scenes().add(kTutorialScene, [](Scene& scene) { buildTutorialPlaceholderScene(scene); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {

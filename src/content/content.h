@@ -24,6 +24,8 @@ struct ContentConfig {
     std::string previewFile;
     // A level to play at once: the game opens on the game scene and starts it.
     std::optional<int32_t> startLevel;
+    // With `startLevel`: the hint path (from 1) that level plays through the joystick once released.
+    std::optional<int32_t> hintReplay;
 };
 
 // The scene the game opens with.

@@ -49,6 +49,10 @@ class GameTutorialPrompts : public Component, public TutorialPrompts {
 // The hint display over the board.
 class HintDisplay : public Component {
   public:
+    // The hint button's press: the backend check, then the question (or the no-hint) panel.
+    virtual void useHint() = 0;
+    // A hint that costs nothing, as the hint tutorial gives it.
+    virtual void giveHintTutorial() = 0;
     // Lets the hint button be pressed again once a level is built.
     virtual void makeHintButtonPressable() = 0;
     // Removes the flashing pieces and the ghost characters of a hint on show.

@@ -337,7 +337,12 @@ void GameScript::setLastLoadedLevel(const LevelDO& level) {
 }
 
 void GameScript::checkHintButtonActive() {
-    setText(hintCount, std::to_string(coinCount));
+    setText(hintCount, std::to_string(user.getCoinNumber()));
+}
+
+void GameScript::userCredit() {
+    checkHintButtonActive();
+    setText(iapCoinText, std::to_string(user.getCoinNumber()));
 }
 
 void GameScript::checknewCubeButtonActive() {
@@ -568,6 +573,16 @@ void GameScript::joystickUp() {
 }
 void GameScript::joystickDown() {
     joystickDownPress(*this);
+}
+
+// ---- Hints ----
+
+void GameScript::useHint() {
+    if (hints_) hints_->useHint();
+}
+
+void GameScript::giveHintTutorial() {
+    if (hints_) hints_->giveHintTutorial();
 }
 
 } // namespace quarro

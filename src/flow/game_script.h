@@ -7,6 +7,8 @@
 #include "engine/ui.h"
 #include "level/level_data.h"
 #include "rules/board_rules.h"
+#include "services/backend_receivers.h"
+#include "services/user_do.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,11 +26,12 @@ class HintDisplay;
 class IntroVideo;
 class LevelAdPolicy;
 class PanelTransition;
+class UserService;
 class GameIntroAnimation;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules {
+class GameScript : public BoardRules, public UserCreditReceiver {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
 
@@ -77,12 +80,17 @@ class GameScript : public BoardRules {
     Handle<AudioSource> olumYukari, olumAsagi, bolumGecme, buttonClick, giris;
     std::vector<Handle<AudioSource>> sources;
     bool musicSoundOpen = true;
-    // The player's coins as the backend reports them; none until it has.
-    int32_t coinCount = 0;
+    // The player's coin account, shared by the whole scene; the backend service writes its balance.
+    static inline UserDO user{0};
+    Handle<UserService> userService;
+    // The coin count in the coin shop.
+    Handle<Text> iapCoinText;
 
     void awake() override;
     void start() override;
     void update(float dt) override;
+    // The coin record changed: the hint button's count and the shop's.
+    void userCredit() override;
 
     // ---- Levels ----
     void selectLevel(int32_t level);
@@ -139,6 +147,10 @@ class GameScript : public BoardRules {
     void joystickRight();
     void joystickUp();
     void joystickDown();
+
+    // ---- Hints ----
+    void useHint();
+    void giveHintTutorial();
 
     // ---- Calls into the ad policy at the ends of the transitions ----
     void nextLevelAdvertiseMain();

@@ -39,6 +39,8 @@ Vec3 vectorOf(Direction direction) {
     return {};
 }
 
+} // namespace
+
 std::optional<float> facingAngle(Vec3 direction) {
     if (direction == directions::up) return 0.0f;
     if (direction == directions::down) return 180.0f;
@@ -46,6 +48,8 @@ std::optional<float> facingAngle(Vec3 direction) {
     if (direction == directions::right) return 90.0f;
     return std::nullopt;
 }
+
+namespace {
 
 // Board-local forward of a character turned by `degrees` about the vertical axis.
 Vec3 forwardOf(float degrees) {

@@ -70,6 +70,10 @@ inline constexpr Vec3 left{-1, 0, 0};
 inline constexpr Vec3 right{1, 0, 0};
 } // namespace directions
 
+// The turn about the vertical axis, in degrees, that faces a character (or its ghost) along one of the
+// four step directions; none for any other vector.
+std::optional<float> facingAngle(Vec3 direction);
+
 // The behaviour shared by the game scene's and the tutorial scene's character: it turns one-cell move
 // requests into walks, hands every arrival to the scene's `BoardRules` (found once), rides moving
 // pieces, falls, fades and idles. Where the two scenes differ, the difference is one of the
@@ -312,7 +316,15 @@ public:
     Vec3 direction{};
     bool walking = false;
     float walkSpeed = 1.5f;
+    // What is left of the one cell it walks; never reset, so it stands once it has arrived.
     float difference = 1;
+
+    void update(float dt) override;
+    void setDirection(Vec3 dir) { direction = dir; }
+    void startWalking();
+    void stopWalking();
+    void turnPlayer(Vec3 dir);
+    static Vec3 roundIt(Vec3 v) { return PlayerBase::roundIt(v); }
 };
 
 // The ghost of Vessa that walks off the edge and falls, the first time a player would step off.

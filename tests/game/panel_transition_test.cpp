@@ -1,5 +1,6 @@
 // The fades' calls into the ad policy and the menu, the ad hold, and a second return that runs once.
 #include "flow/game_scene_services.h"
+#include "flow/menu.h"
 #include "game_harness.h"
 #include "rules/cube.h"
 
@@ -25,23 +26,8 @@ class AdRecorder : public LevelAdPolicy {
     void gameOverAdvertise(const LevelDO& level) override { lost.push_back(level.levelNumber); }
 };
 
-class MenuRecorder : public GameMenuControls {
-  public:
-    int closes = 0;
-    int joystickClicks = 0;
-    SettingsStore* store = nullptr;
-
-    void closeMenu() override { ++closes; }
-    void joystickButtonClick() override {
-        ++joystickClicks;
-        if (store)
-            PlayerController(*store).setJoystickVisible(!PlayerController(*store).getJoystickVisible());
-    }
-};
-
 struct Recorders {
     AdRecorder* ads = nullptr;
-    MenuRecorder* menu = nullptr;
 };
 
 std::unique_ptr<GameWorld>
@@ -50,10 +36,8 @@ worldWithRecorders(Recorders& r, std::optional<int32_t> stored,
     auto world = std::make_unique<GameWorld>(stored, before, [&r](Scene& scene) {
         GameObject& services = scene.createObject("Services");
         r.ads = &services.addComponent<AdRecorder>();
-        r.menu = &services.addComponent<MenuRecorder>();
     });
     r.ads->transition = &world->transition();
-    r.menu->store = world->store.get();
     return world;
 }
 
@@ -82,16 +66,20 @@ TEST(PanelTransitions, AReturnAskedTwiceRunsOnceAndCountsOneLoss) {
     Recorders r;
     auto world = worldWithRecorders(r, std::nullopt);
     ASSERT_TRUE(world->startLevel(1));
+    Menu& menu = *world->scene().findComponent<Menu>();
+    menu.openMenu();
     // A fall and a quit in the same moment.
     world->script().goGameToLevel(0);
     world->script().goGameToLevel(0);
     ASSERT_TRUE(world->runUntil([&] { return !world->transition().gameToLevel; }, 5));
+    EXPECT_FALSE(menu.isMenuOpen);
+    menu.openMenu();
     world->script().goGameToLevel(0.5f);
     world->step();
     world->script().goGameToLevel(0);
     ASSERT_TRUE(world->runUntil([&] { return !world->transition().gameToLevel; }, 5));
     EXPECT_EQ(r.ads->lost, (std::vector<int32_t>{1, 1}));
-    EXPECT_EQ(r.menu->closes, 2);
+    EXPECT_FALSE(menu.isMenuOpen);
     EXPECT_TRUE(world->shown("Canvas/LevelSelection"));
 }
 
@@ -101,8 +89,9 @@ TEST(PanelTransitions, WinningLevelTwoWithTheJoystickShownSwitchesItOff) {
     ASSERT_TRUE(world->startLevel(2));
     world->playKeys("DRURDLD");
     ASSERT_TRUE(world->runUntil([&] { return world->script().selectedLevel == 3; }, 3));
-    EXPECT_EQ(r.menu->joystickClicks, 1);
     EXPECT_FALSE(world->settings().getJoystickVisible());
+    EXPECT_TRUE(world->scene().findAny("Canvas/Menu/Settings/ButtonJoystick/Cross")->shown());
+    EXPECT_FALSE(world->script().joystickContainer->shown());
 }
 
 TEST(PanelTransitions, PauseFreezesTheBoardOnlyWhileTheGamePanelIsShown) {

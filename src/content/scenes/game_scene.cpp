@@ -1,6 +1,7 @@
 // The game scene: the level selection, the board under the three-quarter camera, the game panel with its
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "board/preview_camera.h"
+#include "content/scenes/game_menu.h"
 #include "content/scenes/scenes.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
@@ -349,7 +350,8 @@ void addSources(GameObject& camera) {
 
 } // namespace
 
-void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel) {
+void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel,
+                    const GameSceneSetup& setup) {
     GameObject& platform = scene.createObject("Platform");
 
     GameObject& cam = scene.createObject("Main Camera");
@@ -395,6 +397,9 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     const bool joystickShown = settings && PlayerController(*settings).getJoystickVisible();
     buildGamePanel(scene, canvas, script, transition, intro, joystickShown);
     transition.joystickContainer = script.joystickContainer;
+    buildGameMenu(scene, canvas, script, settings);
+    // Drawn over the menu: its coin shop opens the connection panel too.
+    buildGameHintParts(scene, canvas, script, setup);
 }
 
 } // namespace quarro

@@ -2,12 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "services/backend_mode.h"
 
 namespace quarro {
 
+class GameObject;
+class GameScript;
 class Scene;
 class SettingsStore;
+
+// The game scene's coin account and its hint replay.
+struct GameSceneSetup {
+    BackendMode backend = BackendMode::Local;
+    // The backend's file lives here; empty: the account lives in memory for this run.
+    std::string dataDir;
+    // A hint path (from 1) that the started level plays through the joystick once its board is released.
+    std::optional<int32_t> hintReplay;
+};
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
 // Its music follows the stored music switch.
@@ -17,7 +31,12 @@ void buildStartScene(Scene& scene, SettingsStore* settings);
 // file `levelFile` when one is given, framed by the camera whatever its size.
 // The game scene: the level selection and play. With `startLevel` above 0 that level starts as soon as
 // the level selection has faded in.
-void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel = 0);
+void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel = 0,
+                    const GameSceneSetup& setup = {});
+
+// The game scene's part round the hint button: the backend service (the surviving one, or a new one),
+// the hint panels, the connection panel and the hint replay. The game scene calls it once.
+void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup);
 
 // Stands in for the tutorial until it is built: says so and leads back to the game scene.
 void buildTutorialPlaceholderScene(Scene& scene);

@@ -1,0 +1,235 @@
+// The in-game menu of the game scene: its main, settings and shop pages, the music, sound and joystick
+// switches, and the restart and quit questions.
+#include "flow/menu.h"
+
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "flow/game_script.h"
+#include "play/joystick.h"
+#include "services/gs_connection_test_controller.h"
+#include "services/user_service.h"
+
+namespace quarro {
+
+namespace {
+
+void show(const Handle<GameObject>& o, bool on) {
+    if (o) o->setShown(on);
+}
+
+bool shown(const Handle<GameObject>& o) {
+    return o && o->shown();
+}
+
+// Flips an off mark; the switch is on exactly while its mark is hidden.
+bool flipCross(const Handle<GameObject>& cross) {
+    if (!cross) return true;
+    cross->setShown(!cross->shown());
+    return !cross->shown();
+}
+
+} // namespace
+
+void Menu::awake() {
+    if (settingsStore) playerController.emplace(*settingsStore);
+    if (!playerController) return;
+    const bool joystickOn = playerController->getJoystickVisible();
+    show(joystickOffCross, !joystickOn);
+    show(joystickButtonContainer, joystickOn);
+    show(musicOffCross, !playerController->getMusicStatus());
+    show(soundOffCross, !playerController->getSoundStatus());
+}
+
+void Menu::start() {
+    gameScript = scene().findComponent<GameScript>();
+    // The backend service outlives scenes, so the scene cannot hand it over while it is being built.
+    if (!userService) userService = UserService::instance;
+    if (!gsConnectionTestPanel && userService && userService->gSConnectionTest)
+        gsConnectionTestPanel = &userService->gSConnectionTest->object();
+    levelButtonAnimatorList.clear();
+    if (!levelButton) return;
+    for (GameObject* slot : levelButton->children()) {
+        GameObject* drawn = slot->child("P_ButtonLevel");
+        if (!drawn) drawn = slot->child("P_ButtonLevel_W");
+        if (Animator* animator = drawn ? drawn->getComponent<Animator>() : nullptr)
+            levelButtonAnimatorList.emplace_back(animator);
+    }
+}
+
+void Menu::onEnable() {
+    putCloudBack();
+}
+
+GameObject* Menu::page(const char* name) const {
+    return object().child(name);
+}
+
+void Menu::putCloudBack() {
+    if (!bgCloud) return;
+    if (auto* rect = bgCloud->getComponent<RectTransform>())
+        rect->anchoredPosition = {0, 0};
+    else
+        bgCloud->localPosition = {0, 0, 0};
+}
+
+// ---- Pages ----
+
+void Menu::openCloseMenu() {
+    if (isMenuOpen)
+        closeMenu();
+    else
+        openMenu();
+}
+
+void Menu::openMenu() {
+    isMenuOpen = true;
+    if (bgCloud) {
+        bgCloud->setShown(true);
+        if (auto* animator = bgCloud->getComponent<Animator>()) animator->setTrigger("moveCloud");
+    }
+    if (GameObject* main = page("MainMenu")) main->setShown(true);
+    if (gamePanelShown() && gameScript) gameScript->pauseGame();
+}
+
+void Menu::closeMenu() {
+    isMenuOpen = false;
+    show(bgCloud, false);
+    putCloudBack();
+    if (GameObject* main = page("MainMenu")) main->setShown(false);
+    if (gamePanelShown() && gameScript) gameScript->unPauseGame();
+    if (isSettingsOpen) closeSettings();
+    if (isMarketOpen) closeMarket();
+}
+
+void Menu::openCloseSettings() {
+    if (shown(iapStore)) return;
+    GameObject* settings = page("Settings");
+    const bool wasOpen = settings && settings->shown();
+    if (settings) settings->setShown(!wasOpen);
+    if (wasOpen)
+        closeSettings();
+    else
+        openSettings();
+}
+
+void Menu::openSettings() {
+    isSettingsOpen = true;
+    if (GameObject* settings = page("Settings")) settings->setShown(true);
+    drawBackward();
+}
+
+void Menu::closeSettings() {
+    isSettingsOpen = false;
+    if (GameObject* settings = page("Settings")) settings->setShown(false);
+    drawLevelButton();
+}
+
+bool Menu::backendAvailable() const {
+    return userService && userService->gsAvailable;
+}
+
+void Menu::openCloseMarket() {
+    if (!backendAvailable()) {
+        show(gsConnectionTestPanel, true);
+        return;
+    }
+    if (isMarketOpen)
+        closeMarket();
+    else
+        openMarket();
+}
+
+void Menu::openMarket() {
+    isMarketOpen = true;
+    show(iapStore, true);
+    drawBackward();
+    if (isSettingsOpen) closeSettings();
+}
+
+void Menu::closeMarket() {
+    isMarketOpen = false;
+    show(iapStore, false);
+    drawLevelButton();
+}
+
+void Menu::setLevelButtonTrigger(const char* trigger) {
+    for (const Handle<Animator>& animator : levelButtonAnimatorList)
+        if (animator) animator->setTrigger(trigger);
+}
+
+void Menu::drawBackward() {
+    if (!levelSelectionShown() || !isLevelButtonsOpened) return;
+    isLevelButtonsOpened = false;
+    setLevelButtonTrigger("drawBackward");
+}
+
+void Menu::drawLevelButton() {
+    if (!levelSelectionShown() || isLevelButtonsOpened || isSettingsOpen || isMarketOpen) return;
+    isLevelButtonsOpened = true;
+    setLevelButtonTrigger("drawLevelButton");
+}
+
+// ---- Switches ----
+
+void Menu::joystickButtonClick() {
+    // Level 1 teaches swiping; its joystick can be switched off there but not on.
+    if (gameScript && gameScript->selectedLevel == 1 && playerController &&
+        !playerController->getJoystickVisible())
+        return;
+    const bool on = flipCross(joystickOffCross);
+    show(joystickButtonContainer, on);
+    if (playerController) playerController->setJoystickVisible(on);
+    if (!gameScript) return;
+    if (on)
+        joystickOpened(*gameScript);
+    else
+        joystickClosed(*gameScript);
+}
+
+void Menu::musicButtonClick() {
+    const bool on = flipCross(musicOffCross);
+    if (playerController) playerController->setMusicStatus(on);
+    if (gameScript) gameScript->setMusicStatus(on);
+}
+
+void Menu::soundButtonClick() {
+    const bool on = flipCross(soundOffCross);
+    if (playerController) playerController->setSoundStatus(on);
+    if (gameScript) gameScript->setSoundStatus(on);
+}
+
+// ---- Questions ----
+
+void Menu::restartButtonClick() {
+    if (!gamePanelShown()) return;
+    show(restartGameContainer, !shown(restartGameContainer));
+}
+
+void Menu::restartClickYes() {
+    if (gameScript) gameScript->disableRecordPanel();
+    show(restartPanel, false);
+    closeMenu();
+    if (!gameScript) return;
+    gameScript->restartGame();
+    if (GameTutorialPrompts* prompts = gameScript->tutorialPrompts()) prompts->resetOnEnable();
+}
+
+void Menu::restartClickNo() {
+    show(restartPanel, false);
+}
+
+void Menu::quitGameButtonClick() {
+    if (!gameScript || !gamePanelShown() || shown(gameScript->quitGamePanel)) return;
+    show(gameScript->quitGamePanel, true);
+}
+
+void Menu::quitGameClickYes() {
+    // The fade closes the question and the menu once the screen is covered.
+    if (gameScript) gameScript->goGameToLevel(0);
+}
+
+void Menu::quitGameClickNo() {
+    if (gameScript) show(gameScript->quitGamePanel, false);
+}
+
+} // namespace quarro

@@ -1,0 +1,41 @@
+// A check of a level's hint file: plays one solution path through the joystick, one move every 2 s.
+#pragma once
+
+#include "engine/handle.h"
+#include "engine/object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+class BoardRules;
+
+// Takes the board's hint paths when its object becomes active; `startHint` then plays path
+// `selectedHint` by pressing every character's joystick operation, mirrored characters getting the
+// opposite one so that they walk the path's direction.
+class HintTest : public Component {
+  public:
+    Handle<BoardRules> gameScript;
+
+    // Moves still to play, as `Direction` value names ("UP" ...).
+    std::vector<std::string> dirList;
+    std::vector<std::string> hintlist;
+    std::string selectedHintString;
+    int32_t totalhint = 0;
+    // Index into `hintlist`, set by whoever hosts the test.
+    int32_t selectedHint = 0;
+    bool invoked = false;
+
+    void onEnable() override;
+    void onDisable() override;
+
+    // False (with a log line) when `selectedHint` names no path.
+    bool startHint();
+    void test();
+    static std::vector<std::string> toDirectionList(std::string str);
+    bool playersIsBusy() const;
+};
+
+} // namespace quarro

@@ -1,0 +1,68 @@
+// The hint button's panels, the one-coin charge and the ghost characters that walk the suggested moves.
+#pragma once
+
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "flow/game_scene_services.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+class BoardRules;
+class Button;
+class Text;
+class UserDO;
+
+// The six labels of the hint panels; the game scene fills them from the language file.
+class HintPanelController : public Component {
+  public:
+    Handle<Text> title, question, yes, no, noHint, ok;
+};
+
+// Sits in the game scene next to its controller. A hint is bought with one coin: every free character
+// gets a translucent ghost walking one cell in each direction that a remaining solution takes next,
+// and the piece it walks onto flashes until the next move that counts.
+class GameHints : public HintDisplay {
+  public:
+    // ---- Scene wiring ----
+    Handle<BoardRules> board;
+    // The coin record the scene shows; the game scene's shared one.
+    UserDO* user = nullptr;
+    // The board's pause and resume around the panels.
+    std::function<void()> pauseGame;
+    std::function<void()> unPauseGame;
+    Handle<Button> hintButton;
+    Handle<GameObject> buyHintQuestionPanel;
+    Handle<GameObject> noHintPanel;
+    // The coin shop; without one, a press with no coins only does nothing.
+    Handle<GameObject> iapPanel;
+    Handle<GameObject> gsConnectionTestPanel;
+
+    // The hint button.
+    void useHint() override;
+    // The yes button of the question panel: one coin, then the hint.
+    void giveHint();
+    // The hint the tutorial hand demonstrates; it costs nothing.
+    void giveHintTutorial() override;
+    void hideHintPanel();
+    void hideNoHintPanel();
+    void makeHintButtonPressable() override;
+    void unflushHintBox() override;
+    const std::vector<std::string>& getHints() const;
+    bool playersWalking() const;
+    // One ghost of a "k" or "m" character at board-local `playerPosition`, walking `dir`; none for
+    // another type or when its template is missing.
+    GameObject* createHintPlayerObject(const std::string& playerType, Vec3 playerPosition, Vec3 dir);
+
+  private:
+    void showHint();
+    // The ghost of one character for one offered letter, and the flash of the piece it walks onto.
+    void showGhost(char letter, GameObject& character);
+    void pause();
+    void unPause();
+};
+
+} // namespace quarro
