@@ -25,7 +25,7 @@ const char* usageText() {
            "                         or offline (reported unreachable)\n"
            "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
            "  --level N              open the game scene and play level N at once\n"
-           "  --hint-replay K        with --level: play that level's hint path K (from 1), one move every 2 s\n"
+           "  --hint-replay K        with --level: play that level's hint path K (from 0), one move every 2 s\n"
            "  --help                 show this text\n";
 }
 
@@ -116,8 +116,8 @@ const std::map<std::string, Spec>& specs() {
          }}},
         {"--hint-replay", {true, [](Options& o, const std::string& v) {
              int32_t n;
-             if (!parseNumber(v, n) || n < 1)
-                 return "--hint-replay must be a hint path number from 1 up, not '" + v + "'";
+             if (!parseNumber(v, n) || n < 0)
+                 return "--hint-replay must be a hint path index from 0 up, not '" + v + "'";
              o.hintReplay = n;
              return std::string();
          }}},

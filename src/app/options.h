@@ -29,7 +29,7 @@ struct Options {
     std::string previewFile;
     // --level: the level to play at once, on the game scene.
     std::optional<int32_t> startLevel;
-    // --hint-replay: with --level, the hint path (from 1) that level plays once its board is released.
+    // --hint-replay: with --level, the index (from 0) of the hint path that level plays once its board is released.
     std::optional<int32_t> hintReplay;
 };
 

@@ -43,6 +43,16 @@ std::optional<E> valueOf(const std::array<std::pair<E, std::string_view>, N>& na
 std::string_view directionName(Direction direction) {
     return nameOf(directionNames, direction);
 }
+Direction oppositeDirection(Direction direction) {
+    switch (direction) {
+    case Direction::UP: return Direction::DOWN;
+    case Direction::DOWN: return Direction::UP;
+    case Direction::LEFT: return Direction::RIGHT;
+    case Direction::RIGHT: return Direction::LEFT;
+    }
+    return direction;
+}
+
 std::optional<Direction> directionFromName(std::string_view name) {
     return valueOf(directionNames, name);
 }

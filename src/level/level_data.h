@@ -27,6 +27,8 @@ enum class EventType : int32_t {
 std::string_view directionName(Direction direction);
 // Exact, case-sensitive; "up" or "Up" name nothing.
 std::optional<Direction> directionFromName(std::string_view name);
+// UP and DOWN, LEFT and RIGHT swapped: what a mirrored character walks.
+Direction oppositeDirection(Direction direction);
 std::string_view eventTypeName(EventType type);
 std::optional<EventType> eventTypeFromName(std::string_view name);
 

@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "level/level_data.h"
+#include "play/joystick.h"
 #include "play/player.h"
 #include "rules/board_rules.h"
 
@@ -22,37 +23,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-Direction opposite(Direction d) {
-    switch (d) {
-    case Direction::UP:
-        return Direction::DOWN;
-    case Direction::DOWN:
-        return Direction::UP;
-    case Direction::LEFT:
-        return Direction::RIGHT;
-    case Direction::RIGHT:
-        return Direction::LEFT;
-    }
-    return d;
-}
-
-void press(PlayerBase& player, Direction d) {
-    switch (d) {
-    case Direction::UP:
-        player.joystickUp();
-        break;
-    case Direction::DOWN:
-        player.joystickDown();
-        break;
-    case Direction::LEFT:
-        player.joystickLeft();
-        break;
-    case Direction::RIGHT:
-        player.joystickRight();
-        break;
-    }
-}
-
 } // namespace
 
 void HintTest::onEnable() {
@@ -69,7 +39,7 @@ void HintTest::onDisable() {
 
 bool HintTest::startHint() {
     if (selectedHint < 0 || selectedHint >= totalhint) {
-        engine().log().write("HintTest: there is no hint path " + std::to_string(selectedHint + 1) +
+        engine().log().write("HintTest: there is no hint path " + std::to_string(selectedHint) +
                              " among the " + std::to_string(totalhint) + " of the level");
         return false;
     }
@@ -129,7 +99,7 @@ void HintTest::test() {
     for (const auto& character : characters)
         if (character)
             if (auto* player = character->getComponent<PlayerBase>())
-                press(*player, player->mirror ? opposite(*d) : *d);
+                joystickPress(*player, player->mirror ? oppositeDirection(*d) : *d);
 }
 
 } // namespace quarro

@@ -1,6 +1,7 @@
 // The on-screen joystick's presses and its show/hide switch, passed on to every character of the board.
 #include "play/joystick.h"
 
+#include "level/level_data.h"
 #include "play/player.h"
 #include "rules/board_rules.h"
 
@@ -18,6 +19,24 @@ template <class Act> void forEachCharacter(BoardRules& controller, Act act) {
 }
 
 } // namespace
+
+void joystickPress(BoardRules& controller, Direction direction) {
+    switch (direction) {
+    case Direction::UP: joystickUpPress(controller); break;
+    case Direction::DOWN: joystickDownPress(controller); break;
+    case Direction::LEFT: joystickLeftPress(controller); break;
+    case Direction::RIGHT: joystickRightPress(controller); break;
+    }
+}
+
+void joystickPress(PlayerBase& player, Direction direction) {
+    switch (direction) {
+    case Direction::UP: player.joystickUp(); break;
+    case Direction::DOWN: player.joystickDown(); break;
+    case Direction::LEFT: player.joystickLeft(); break;
+    case Direction::RIGHT: player.joystickRight(); break;
+    }
+}
 
 void joystickLeftPress(BoardRules& controller) {
     forEachCharacter(controller, [](PlayerBase& p) { p.joystickLeft(); });

@@ -496,7 +496,9 @@ TutorialPrompts* Player::tutorialController() const {
 void Player::movePlayer(Vec3 direction) {
     stoptHintButtonHighlight();
     if (TutorialPrompts* prompts = tutorialController()) prompts->closeFirstFallText();
-    if (promptsRefuse(direction)) return;
+    // The prompts look at the cell the character would really walk to, so a mirrored press is
+    // judged by where it leads, not by the button pressed.
+    if (promptsRefuse(walkedDirection(direction))) return;
     if (refusesStep(direction)) return;
     const Vec3 walked = walkedDirection(direction);
     if (recordPlayerMove) recordRouteList.push_back(walked);

@@ -109,16 +109,6 @@ constexpr float swipeTravel = 100;
 // After the last move, a board that has not changed for this long will not change any more.
 constexpr double quietSecondsToEnd = 2;
 
-Direction opposite(Direction d) {
-    switch (d) {
-    case Direction::UP: return Direction::DOWN;
-    case Direction::DOWN: return Direction::UP;
-    case Direction::LEFT: return Direction::RIGHT;
-    case Direction::RIGHT: return Direction::LEFT;
-    }
-    return d;
-}
-
 Key arrowKey(Direction d) {
     switch (d) {
     case Direction::UP: return Key::Up;
@@ -139,25 +129,6 @@ Vec2 swipeTravelOf(Direction d) {
     case Direction::DOWN: return {swipeTravel, -swipeTravel};
     }
     return {};
-}
-
-void pressJoystick(PlayerBase& player, Direction d) {
-    switch (d) {
-    case Direction::UP: player.joystickUp(); break;
-    case Direction::DOWN: player.joystickDown(); break;
-    case Direction::LEFT: player.joystickLeft(); break;
-    case Direction::RIGHT: player.joystickRight(); break;
-    }
-}
-
-// The on-screen button of `d`, which passes the press to every character.
-void pressJoystickButton(BoardRules& rules, Direction d) {
-    switch (d) {
-    case Direction::UP: joystickUpPress(rules); break;
-    case Direction::DOWN: joystickDownPress(rules); break;
-    case Direction::LEFT: joystickLeftPress(rules); break;
-    case Direction::RIGHT: joystickRightPress(rules); break;
-    }
 }
 
 PlayerBase* characterOf(const Handle<GameObject>& character) {
@@ -422,7 +393,7 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
     };
     // The press each character needs for `move`.
     auto pressFor = [&](const PlayerBase& p, Direction move) {
-        return options.walked && p.mirror ? opposite(move) : move;
+        return options.walked && p.mirror ? oppositeDirection(move) : move;
     };
 
     // The first frame starts every component; moves are handed out from the second frame on.
@@ -443,11 +414,11 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
             ++movesGiven_;
             restSeconds = 0;
             if (options.input == MoveInput::Joystick && !options.walked) {
-                pressJoystickButton(rules, move);
+                joystickPress(rules, move);
             } else if (options.input == MoveInput::Joystick) {
                 // One button per character, as the hint replay presses them.
                 for (const auto& character : rules.playerCubes)
-                    if (PlayerBase* p = characterOf(character)) pressJoystick(*p, pressFor(*p, move));
+                    if (PlayerBase* p = characterOf(character)) joystickPress(*p, pressFor(*p, move));
             } else {
                 // Keys and swipes reach every character alike: one press has to serve all that read it.
                 std::optional<Direction> press;

@@ -14,12 +14,12 @@ struct ReplayCase {
 
 class HintReplay : public ::testing::TestWithParam<ReplayCase> {};
 
-// Path 1 of each level solves it; the replay starts by itself once the board is released, and
+// Path 0 of each level solves it; the replay starts by itself once the board is released, and
 // presses through an introduction on the way.
 TEST_P(HintReplay, PlaysThePathToAWin) {
     const ReplayCase c = GetParam();
     GameSceneSetup setup;
-    setup.hintReplay = 1;
+    setup.hintReplay = 0;
     HintWorld world(setup);
     ASSERT_TRUE(world.runUntil([&] { return !world.transition().anyAnimation; }));
     world.button("Canvas/LevelSelection/LevelScroll/Levels/Level" + std::to_string(c.level))->click();
@@ -103,7 +103,8 @@ TEST(HintReplayOption, NeedsALevelAndAPathNumber) {
         {{"--level", "3", "--hint-replay", "2"}, true},
         {{"--hint-replay=1", "--level=1"}, true},
         {{"--hint-replay", "1"}, false},
-        {{"--level", "1", "--hint-replay", "0"}, false},
+        {{"--level", "1", "--hint-replay", "0"}, true},
+        {{"--level", "1", "--hint-replay", "-1"}, false},
         {{"--level", "1", "--hint-replay", "two"}, false},
         {{"--level", "1", "--hint-replay"}, false},
     };

@@ -87,6 +87,22 @@ TEST(MoveRequest, FirstStepOffTheBoardInLaterLevelsIsADemonstration) {
     EXPECT_EQ(world.rules->count("createFirstFallPlayerObject"), 1);
 }
 
+TEST(MoveRequest, InMirrorModeTheFirstFallCheckLooksWhereTheCharacterWouldWalk) {
+    RecordingPrompts prompts;
+    PlayWorld<> world("p_one_walker");
+    world.rules->prompts = &prompts;
+    Player& zode = world.gamePlayer(0); // row 1, column 0: left is off the board, right is not
+    zode.mirror = true;
+    zode.movePlayer(directions::left); // walks right, onto the board
+    EXPECT_EQ(zode.moveQueue, std::vector<Vec3>{directions::right});
+    EXPECT_EQ(world.rules->count("createFirstFallPlayerObject"), 0);
+    zode.moveQueue.clear();
+    zode.movePlayer(directions::right); // walks left, off the board: the demonstration
+    EXPECT_TRUE(zode.moveQueue.empty());
+    ASSERT_EQ(world.rules->firstFallDirections.size(), 1u);
+    EXPECT_EQ(world.rules->firstFallDirections[0], directions::left);
+}
+
 TEST(MoveRequest, LevelOneNeverStepsOffTheBoard) {
     RecordingPrompts prompts;
     PlayWorld<> world("p_one_walker");

@@ -107,6 +107,7 @@ TEST(PlayerWalk, LockedOrFinishedCharacterDropsItsQueueBetweenSteps) {
 
 TEST(PlayerWalk, RecordedMovesAreReplayedBehindTheQueue) {
     PlayWorld<> world("p_one_walker");
+    world.markFirstFallSeen(); // the mirrored step below leads off the board
     Player& zode = world.gamePlayer(0);
     zode.addMoveQueue({directions::up}, false);
     zode.startRecordPlayerMove();

@@ -158,7 +158,7 @@ class HintReplayStarter : public Component {
   public:
     Handle<GameScript> script;
     Handle<HintTest> hintTest;
-    int32_t path = 1; // from 1
+    int32_t path = 0; // index into the level's hint paths
     bool done = false;
 
     void update(float) override {
@@ -172,7 +172,7 @@ class HintReplayStarter : public Component {
         if (!boardReleased()) return;
         done = true;
         hintTest->object().setShown(true);
-        hintTest->selectedHint = path - 1;
+        hintTest->selectedHint = path;
         hintTest->startHint();
     }
 
