@@ -153,7 +153,15 @@ void GameScript::scrollToButton(int32_t buttonIndex) {
     // The row is the scrolling content itself, so its own offset inside the content is 0.
     const float b = buttonRect->anchoredPosition.x;
     const float s = levelButtonContainer->spacing;
-    levelScrollRect->setContentPosition({-(b + 76.58f - 3 * s), 0});
+    float x = -(b + 76.58f - 3 * s);
+    // The offset above was made for narrower buttons; with ours it can push the level before the
+    // target (the newest playable one) out past the left edge, where it can't be pressed. Keep that
+    // button wholly in view.
+    if (buttonIndex > 0)
+        if (Button* previous = levelButtons[static_cast<size_t>(buttonIndex - 1)].get())
+            if (auto* rect = previous->object().getComponent<RectTransform>())
+                x = std::max(x, -(rect->anchoredPosition.x - s / 2));
+    levelScrollRect->setContentPosition({x, 0});
 }
 
 void GameScript::setLevelBackgroundToLastLevel() {

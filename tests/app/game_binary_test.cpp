@@ -86,6 +86,48 @@ TEST_F(GameBinary, SettingsReadInARunAreStoredWithTheirDefaults) {
     sqlite3_close(db);
 }
 
+namespace {
+int storedInt(const fs::path& store, const char* key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+} // namespace
+
+// A player's first minutes, from a fresh data folder: through the lobby, level 1 won with the arrow
+// keys, level 2 reached, then music and sound switched off in the menu; they stay off.
+TEST_F(GameBinary, FirstLevelPlayedThroughFromAFreshStore) {
+    fs::path script = dir / "play.txt";
+    std::ofstream(script) << "wait 1.5\ntap 960 540\nwait 3\n"
+                             "click Canvas/LevelSelection/LevelScroll/Levels/Level1\nwait 3\nkey Return\nwait 2\n"
+                             "key Right\nwait 0.9\nkey Right\nwait 0.9\nkey Down\nwait 0.9\nkey Down\nwait 0.9\n"
+                             "key Left\nwait 0.9\nkey Left\nwait 4\n"
+                             "click Canvas/GamePanel/MenuButton\nwait 1\nclick Canvas/Menu/MainMenu/ButtonSettings\nwait 0.8\n"
+                             "click Canvas/Menu/Settings/ButtonMusic\nwait 0.3\nclick Canvas/Menu/Settings/ButtonSound\n"
+                             "wait 0.5\nquit\n";
+    ProgramRun r = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
+    const fs::path store = dir / "data" / "quarro-settings.sqlite3";
+    EXPECT_EQ(storedInt(store, "player.last.level"), 1);
+    EXPECT_EQ(storedInt(store, "music.status.key"), 0);
+    EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
+    // A second start of the game reads the switches as they were left.
+    ProgramRun again = run("", "--headless --quit-after 2 " + dataDir());
+    ASSERT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(storedInt(store, "music.status.key"), 0);
+    EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
+}
+
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
     for (const char* args : {"--bogus", "--fixed-dt -1", "--size big"}) {
         ProgramRun r = run("", args);
