@@ -63,6 +63,7 @@ struct AudioMixer::State {
     };
 
     bool open = false;
+    bool paused = false;
     int rate = deviceRate;
     Uint16 format = AUDIO_S16SYS;
     int channels = deviceChannels;
@@ -293,6 +294,15 @@ void AudioMixer::close() {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.open = false;
+    s.paused = false;
+}
+
+void AudioMixer::setPaused(bool paused) {
+    State& s = *state_;
+    if (!s.open || s.paused == paused) return;
+    s.paused = paused;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
 }
 
 bool AudioMixer::isOpen() const {

@@ -22,6 +22,8 @@ public:
     // Starts, stops and mutes channels so that what is heard matches every sound source's state.
     void follow(Engine& engine);
     void close();
+    // Holds every channel where it is while the game is in the background, and goes on after.
+    void setPaused(bool paused);
     bool isOpen() const;
     // The channel sounding `source` now, or -1: for tests and diagnostics.
     int channelOf(const AudioSource& source) const;

@@ -236,6 +236,8 @@ bool SdlPlatform::pollEvents(Engine& engine) {
     readSizes();
     engine.screen().width = drawableWidth_;
     engine.screen().height = drawableHeight_;
+    // The frame clock stands still while the game is away; so does what it is playing.
+    if (audio_) audio_->setPaused(suspended());
     return true;
 }
 
