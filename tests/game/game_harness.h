@@ -33,27 +33,39 @@ class GameWorld {
     explicit GameWorld(std::optional<int32_t> storedLastLevel = std::nullopt,
                        const std::function<void(const PlayerController&)>& before = {},
                        const std::function<void(Scene&)>& extras = {})
+        : GameWorld(gameFixtures(),
+                    [storedLastLevel, before](const PlayerController& pc) {
+                        if (storedLastLevel) pc.setLastLevel(*storedLastLevel);
+                        if (before) before(pc);
+                    },
+                    [extras](Scene& scene, SettingsStore* settings) {
+                        buildGameScene(scene, settings, "English");
+                        if (extras) extras(scene);
+                    }) {}
+
+  protected:
+    using SceneBuilder = std::function<void(Scene&, SettingsStore*)>;
+    // The game scene as `build` makes it, over the levels of `fixtures`, with `before` run on the fresh store.
+    GameWorld(const std::filesystem::path& fixtures, const std::function<void(const PlayerController&)>& before,
+              const SceneBuilder& build)
         : store(std::make_unique<SettingsStore>(SettingsStore::memoryPath, storeLog)),
-          engine(Resources(gameFixtures())) {
+          engine(Resources(fixtures)) {
         engine.screen().width = 1920;
         engine.screen().height = 1080;
         PlayerController pc(*store);
         // The first-fall demonstration belongs to the prompts, which this scene does not have yet.
         pc.playerFirstFall();
-        if (storedLastLevel) pc.setLastLevel(*storedLastLevel);
         if (before) before(pc);
         ContentConfig config;
         config.settings = store.get();
         config.language = "English";
         registerContent(engine, config);
-        engine.scenes().add("game-under-test", [config, extras](Scene& scene) {
-            buildGameScene(scene, config.settings, config.language);
-            if (extras) extras(scene);
-        });
+        engine.scenes().add("game-under-test", [this, build](Scene& scene) { build(scene, store.get()); });
         engine.scenes().loadNow("game-under-test");
         step();
     }
 
+  public:
     Scene& scene() { return *engine.activeScene(); }
     GameScript& script() { return *scene().findComponent<GameScript>(); }
     PanelTransition& transition() { return *scene().findComponent<PanelTransition>(); }
@@ -88,7 +100,7 @@ class GameWorld {
             scene().findAny("Canvas/LevelSelection/LevelScroll/Levels/Level" + std::to_string(level));
         return o ? o->getComponent<Button>() : nullptr;
     }
-    bool shown(const char* path) {
+    bool shown(const std::string& path) {
         GameObject* o = scene().findAny(path);
         return o && o->activeInHierarchy();
     }

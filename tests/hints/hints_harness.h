@@ -1,6 +1,8 @@
 // Test harness of the hints suite: the game scene over the hint fixtures, on a backend of its own.
 #pragma once
 
+#include "../game/game_harness.h"
+
 #include "content/content.h"
 #include "content/scenes/scenes.h"
 #include "engine/engine.h"
@@ -23,7 +25,6 @@
 
 namespace quarro::test {
 
-constexpr float kDt = 1.0f / 60.0f;
 
 // Levels 1 (one character on o1 of a 2x3 board, hints "RRDLL", "D R", "UX"; "RRDLL" wins), 2 (one
 // character, an introduction text, "DRURDLD" wins) and 3 (Zode on o1 and Vessa on o4, "RR" wins).
@@ -31,33 +32,19 @@ inline std::filesystem::path hintFixtures() {
     return std::filesystem::path(QUARRO_FIXTURES_DIR) / "hints";
 }
 
-class HintWorld {
+class HintWorld : public GameWorld {
   public:
     explicit HintWorld(GameSceneSetup setup = {})
-        : store(std::make_unique<SettingsStore>(SettingsStore::memoryPath, storeLog)),
-          engine(Resources(hintFixtures())) {
-        engine.screen().width = 1920;
-        engine.screen().height = 1080;
-        PlayerController pc(*store);
-        // The first-fall demonstration and the hint prompt belong to the in-game prompts.
-        pc.playerFirstFall();
-        pc.playerFirstHint();
-        pc.setLastLevel(2);
-        ContentConfig config;
-        config.settings = store.get();
-        config.language = "English";
-        registerContent(engine, config);
-        engine.scenes().add("hints-under-test", [this, setup](Scene& scene) {
-            buildGameScene(scene, store.get(), "English", 0, setup);
-        });
-        engine.scenes().loadNow("hints-under-test");
-        step();
-    }
+        : GameWorld(
+              hintFixtures(),
+              [](const PlayerController& pc) {
+                  // The hint prompt belongs to the in-game prompts.
+                  pc.playerFirstHint();
+                  pc.setLastLevel(2);
+              },
+              [setup](Scene& scene, SettingsStore* settings) { buildGameScene(scene, settings, "English", 0, setup); }) {}
 
-    Scene& scene() { return *engine.activeScene(); }
-    GameScript& script() { return *scene().findComponent<GameScript>(); }
     GameHints& hints() { return *scene().findComponent<GameHints>(); }
-    PanelTransition& transition() { return *scene().findComponent<PanelTransition>(); }
     UserService& service() { return *UserService::instance; }
     LocalBackend& backend() { return static_cast<LocalBackendClient&>(service().client()).backend(); }
     int64_t backendBalance() {
@@ -65,21 +52,6 @@ class HintWorld {
         return answer.currencies ? answer.currencies->at(kHintcoinCurrency) : -1;
     }
 
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i)
-            engine.step(kDt);
-    }
-    bool runUntil(const std::function<bool()>& done, float seconds = 10) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
-    bool shown(const std::string& path) {
-        GameObject* o = scene().findAny(path);
-        return o && o->activeInHierarchy();
-    }
     Button* button(const std::string& path) {
         GameObject* o = scene().findAny(path);
         return o ? o->getComponent<Button>() : nullptr;
@@ -98,16 +70,11 @@ class HintWorld {
             },
             15);
     }
-    // Presses the submit key once the level's introduction can be skipped.
-    void skipIntroduction() {
-        GameIntroAnimation* intro = script().gameIntroAnimation.get();
-        if (intro && intro->isAnimating && intro->state >= GameIntroAnimation::AnimationState::WAITING)
-            engine.input().pressKey(Key::Return);
-    }
     // The backend has logged the device in and the balance has arrived.
     bool accountReady() {
         return runUntil([this] { return service().gsAvailable && GameScript::user.getCoinNumber() == 3; });
     }
+    // Released, and the fade into the game panel has ended too.
     bool boardReleased() {
         auto& players = script().playerCubes;
         if (players.empty() || !script().gamePanel->activeInHierarchy() || transition().anyAnimation)
@@ -129,9 +96,6 @@ class HintWorld {
         return live;
     }
 
-    Log storeLog;
-    std::unique_ptr<SettingsStore> store;
-    Engine engine;
 };
 
 } // namespace quarro::test

@@ -1,6 +1,7 @@
 // The game scene's coin account and hint panels: the backend service, the hint question and no-hint
 // panels, the connection panel, the hint button's wiring, and the hint replay of a started level.
 #include "content/scenes/scenes.h"
+#include "content/scenes/ui_parts.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
@@ -19,28 +20,15 @@ namespace quarro {
 
 namespace {
 
+using ui::addImage;
+using ui::rectOf;
+using ui::uiObject;
+
 const Color kInk = Color::rgb(0x3B3452);
 const Color kCream = Color::rgb(0xFFF8EE);
 const Color kShade = Color::rgb(0x2A2540, 0.6f);
 const Color kYes = Color::rgb(0x6FC2A0);
 const Color kNo = Color::rgb(0xE98A8A);
-
-GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent) {
-    GameObject& o = scene.createObject(name, &parent);
-    o.addComponent<RectTransform>();
-    return o;
-}
-
-RectTransform& rectOf(GameObject& o) {
-    return *o.getComponent<RectTransform>();
-}
-
-Image& addImage(GameObject& o, Color colour, float radius = 0) {
-    auto& image = o.addComponent<Image>();
-    image.color = colour;
-    image.cornerRadius = radius;
-    return image;
-}
 
 Text& addLabel(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, Vec2 at,
                Vec2 size, float fontSize, Color colour = kInk) {

@@ -3,6 +3,7 @@
 #include "board/preview_camera.h"
 #include "content/scenes/game_menu.h"
 #include "content/scenes/scenes.h"
+#include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -22,6 +23,10 @@
 namespace quarro {
 
 namespace {
+
+using ui::addImage;
+using ui::rectOf;
+using ui::uiObject;
 
 // The palette: soft colours that sit with the pastel pieces.
 const Color kInk = Color::rgb(0x3B3452);
@@ -70,23 +75,6 @@ class StartLevelOnOpen : public Component {
         level = 0;
     }
 };
-
-GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent) {
-    GameObject& o = scene.createObject(name, &parent);
-    o.addComponent<RectTransform>();
-    return o;
-}
-
-RectTransform& rectOf(GameObject& o) {
-    return *o.getComponent<RectTransform>();
-}
-
-Image& addImage(GameObject& o, Color colour, float radius = 0) {
-    auto& image = o.addComponent<Image>();
-    image.color = colour;
-    image.cornerRadius = radius;
-    return image;
-}
 
 Text& addText(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float size,
               Color colour, bool bold = true) {
