@@ -2,7 +2,7 @@
 #include "engine/log.h"
 #include "flow/epoch.h"
 #include "flow/player_controller.h"
-#include "settings_test_support.h"
+#include "../support/scratch.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 #include "engine/log.h"
 #include "flow/player_controller.h"
 #include "flow/settings_store.h"
-#include "settings_test_support.h"
+#include "../support/scratch.h"
 
 #include <cmath>
 #include <functional>

@@ -9,7 +9,7 @@ namespace quarro {
 namespace {
 
 using testing::RawDatabase;
-using testing::ScratchFolder;
+using ScratchFolder = testing::BackendFolder;
 
 std::optional<int64_t> balance(LocalBackend& backend) {
     const AccountDetailsAnswer answer = backend.accountDetails(backend.deviceId());

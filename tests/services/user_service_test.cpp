@@ -16,7 +16,7 @@ namespace quarro {
 namespace {
 
 using testing::RawDatabase;
-using testing::ScratchFolder;
+using ScratchFolder = testing::BackendFolder;
 
 constexpr float kDt = 1.0f / 60.0f;
 

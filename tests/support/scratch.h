@@ -1,12 +1,13 @@
-// Helpers for the settings tests: a scratch folder per test and a raw look at the database file.
+// Test helpers for files: a scratch folder per test, whole-file reads and writes, and a raw SQLite connection.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
-#include <sqlite3.h>
 #include <string>
 
 namespace quarro::testing {
@@ -16,9 +17,9 @@ class ScratchFolder {
   public:
     ScratchFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("quarro-flow-") + info->test_suite_name() + "-" + info->name();
         // Two builds may run the same test at once.
-        name += "-" + std::to_string(std::random_device{}());
+        std::string name = std::string("quarro-") + info->test_suite_name() + "-" + info->name() + "-" +
+                           std::to_string(std::random_device{}());
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::temp_directory_path() / name;
@@ -62,20 +63,31 @@ class RawDatabase {
     int tryExec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
     void exec(const std::string& sql) {
         char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-            << (error ? error : "");
+        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
     }
     // The first column of the first row as text ("" when there is none).
     std::string text(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        std::string result;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db_);
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-        return result;
+        std::string all = rows(sql);
+        all = all.substr(0, all.find('\n'));
+        return all.substr(0, all.find('|'));
+    }
+    // The rows of a query, columns joined by '|', rows by '\n'.
+    std::string rows(const std::string& sql) {
+        sqlite3_stmt* s = nullptr;
+        std::string out;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+        bool first = true;
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            if (!first) out += "\n";
+            first = false;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                if (c) out += "|";
+                if (const auto* t = sqlite3_column_text(s, c)) out += reinterpret_cast<const char*>(t);
+            }
+        }
+        sqlite3_finalize(s);
+        return out;
     }
 
   private:
