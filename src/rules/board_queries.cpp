@@ -43,31 +43,21 @@ GameObject* BoardRules::findPlayer(int32_t playerId) const {
 }
 
 GameObject* BoardRules::findCubeObject(int32_t cubeId) const {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c) {
-            if (!platformCubes.contains(r, c)) {
-                engine().log().write(findCubeObjectOutOfRange);
-                return nullptr;
-            }
-            if (const CubeBase* cube = getCubeFromPositionIndex(r, c);
-                cube && cube->cubeInfo.cubeId == cubeId)
-                return platformCubes.at(r, c).get();
-        }
-    return nullptr;
+    GameObject* found = nullptr;
+    scanPieces(findCubeObjectOutOfRange, [&](int32_t, int32_t, CubeBase& cube) {
+        if (cube.cubeInfo.cubeId == cubeId) found = &cube.object();
+        return found != nullptr;
+    });
+    return found;
 }
 
 GameObject* BoardRules::hasRecordObject() const {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c) {
-            if (!platformCubes.contains(r, c)) {
-                engine().log().write(findCubeObjectOutOfRange);
-                return nullptr;
-            }
-            if (const CubeBase* cube = getCubeFromPositionIndex(r, c);
-                cube && cube->cubeInfo.cubeCode == "ra")
-                return platformCubes.at(r, c).get();
-        }
-    return nullptr;
+    GameObject* found = nullptr;
+    scanPieces(findCubeObjectOutOfRange, [&](int32_t, int32_t, CubeBase& cube) {
+        if (cube.cubeInfo.cubeCode == "ra") found = &cube.object();
+        return found != nullptr;
+    });
+    return found;
 }
 
 GameObject* BoardRules::getCubeFromDirection(Vec3 dir, int32_t cubeId) const {
@@ -138,11 +128,10 @@ GameObject* BoardRules::getNearestPlayer(Vec3 position) const {
 
 std::vector<CubeBase*> BoardRules::getFinishCubes() const {
     std::vector<CubeBase*> finishes;
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c);
-                cube && trimmed(cube->cubeInfo.cubeCode) == "f")
-                finishes.push_back(cube);
+    scanPieces({}, [&](int32_t, int32_t, CubeBase& cube) {
+        if (trimmed(cube.cubeInfo.cubeCode) == "f") finishes.push_back(&cube);
+        return false;
+    });
     return finishes;
 }
 

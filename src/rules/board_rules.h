@@ -3,12 +3,14 @@
 #pragma once
 
 #include "board/board_controller.h"
+#include "engine/engine.h"
 #include "rules/cube_source.h"
 #include "rules/tutorial_prompts.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarro {
@@ -165,6 +167,21 @@ class BoardRules : public BoardController {
     bool winsLevels() const { return boardScene() == BoardScene::Game; }
 
     PlayerBase* playerOf(const Handle<GameObject>& character) const;
+    // Visits every piece in scan order: rows, then columns, within the loaded level's bounds. A cell
+    // outside the grid table ends the scan with `outOfRangeLine` in the log; with no line it is
+    // skipped quietly. `visit(row, column, piece)` returns true to stop the scan.
+    template <class Visit> void scanPieces(std::string_view outOfRangeLine, Visit visit) const {
+        for (int32_t r = 0; r < loadedLevel->height; ++r)
+            for (int32_t c = 0; c < loadedLevel->width; ++c) {
+                if (!platformCubes.contains(r, c)) {
+                    if (outOfRangeLine.empty()) continue;
+                    engine().log().write(outOfRangeLine);
+                    return;
+                }
+                if (CubeBase* cube = getCubeFromPositionIndex(r, c))
+                    if (visit(r, c, *cube)) return;
+            }
+    }
     GameObject* neighbour(int32_t cubeId, int32_t rowStep, int32_t columnStep) const;
     void playCubeSound(const CubeBase& cube) const;
     void runEvents(CubeBase& cube, GameObject& character, PlayerBase& playerScript);

@@ -49,14 +49,13 @@ void BoardRules::clearCubeFromObjects(int32_t cubeId) {
 }
 
 bool BoardRules::checkGameFinish() const {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c) {
-            const CubeBase* cube = getCubeFromPositionIndex(r, c);
-            if (!cube) continue;
-            const std::string& code = cube->cubeInfo.cubeCode;
-            if (code != "f" && !(cube->isDied && code == "td")) return false;
-        }
-    return true;
+    bool onlyFinishes = true;
+    scanPieces({}, [&](int32_t, int32_t, CubeBase& cube) {
+        const std::string& code = cube.cubeInfo.cubeCode;
+        onlyFinishes = code == "f" || (cube.isDied && code == "td");
+        return !onlyFinishes;
+    });
+    return onlyFinishes;
 }
 
 void BoardRules::setAllPlayersFinish() {
@@ -65,9 +64,10 @@ void BoardRules::setAllPlayersFinish() {
 }
 
 void BoardRules::killPlayer() {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->killPlayer();
+    scanPieces({}, [](int32_t, int32_t, CubeBase& cube) {
+        cube.killPlayer();
+        return false;
+    });
 }
 
 void BoardRules::killPlayerAnimation(float delay) {

@@ -29,15 +29,10 @@ std::optional<Vec3> routeDirection(std::string_view name) {
 } // namespace
 
 void BoardRules::openConnectedCubes(const std::vector<int32_t>& targetIds) {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c) {
-            if (!platformCubes.contains(r, c)) {
-                engine().log().write(outOfRange);
-                return;
-            }
-            CubeBase* cube = getCubeFromPositionIndex(r, c);
-            if (cube && !cube->object().shown() && listed(targetIds, cube->cubeInfo.cubeId)) cube->activate();
-        }
+    scanPieces(outOfRange, [&](int32_t, int32_t, CubeBase& cube) {
+        if (!cube.object().shown() && listed(targetIds, cube.cubeInfo.cubeId)) cube.activate();
+        return false;
+    });
 }
 
 void BoardRules::openConnectedPlayers(const std::vector<int32_t>& /*targetIds*/) {
@@ -46,18 +41,13 @@ void BoardRules::openConnectedPlayers(const std::vector<int32_t>& /*targetIds*/)
 }
 
 void BoardRules::removeObjectCube(const std::vector<int32_t>& targetIds) {
-    for (int32_t r = 0; r < loadedLevel->height; ++r)
-        for (int32_t c = 0; c < loadedLevel->width; ++c) {
-            if (!platformCubes.contains(r, c)) {
-                engine().log().write(outOfRange);
-                return;
-            }
-            CubeBase* cube = getCubeFromPositionIndex(r, c);
-            if (!cube || !listed(targetIds, cube->cubeInfo.cubeId)) continue;
-            cube->breakCube(2);
-            platformCubes.at(r, c) = nullptr;
-            checkPLayerOnEmptyCube(c, -r);
-        }
+    scanPieces(outOfRange, [&](int32_t r, int32_t c, CubeBase& cube) {
+        if (!listed(targetIds, cube.cubeInfo.cubeId)) return false;
+        cube.breakCube(2);
+        platformCubes.at(r, c) = nullptr;
+        checkPLayerOnEmptyCube(c, -r);
+        return false;
+    });
 }
 
 void BoardRules::moveTransferDestionation(int32_t cubeId, GameObject& character) {
