@@ -9,7 +9,7 @@
 #include "flow/game_script.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Cost of one stored setting read and one write through the typed front, on a real store file.
 #include "engine/log.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

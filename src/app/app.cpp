@@ -14,7 +14,7 @@
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "level/language_name.h"
 #include "platform/device_language.h"
 #include "platform/platform.h"

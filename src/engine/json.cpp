@@ -306,7 +306,7 @@ Result Parser::run() {
             if (top.isArray)
                 items_.push_back(std::move(current));
             else
-                members_.emplace_back(std::move(top.key), std::move(current));
+                members_.push_back({std::move(top.key), std::move(current)});
             skipSpace();
             if (!atEnd() && text_[pos_] == ',') {
                 ++pos_;

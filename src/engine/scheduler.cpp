@@ -59,8 +59,8 @@ void Scheduler::runDue(double now) {
         if (e.due <= now + kTimeSlack) due.emplace_back(e.due, e.order);
     if (due.empty()) return;
     std::sort(due.begin(), due.end());
-    for (const auto& [dueAt, order] : due) {
-        (void)dueAt;
+    for (const auto& entry : due) {
+        const uint64_t order = entry.second;
         // Entries may be added (and the vector moved) by the calls themselves, so look up each time.
         auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.order == order; });
         if (it == entries_.end() || it->cancelled || it->owner.expired()) continue;

@@ -1,7 +1,7 @@
 // Stored progress and settings by name, with the defaults the game starts from.
 #include "flow/player_controller.h"
 
-#include "flow/epoch.h"
+#include "store/epoch.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // The typed front of the settings store: one get and one set per stored setting, with its key and default.
 #pragma once
 
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 
 #include <cstdint>
 #include <string_view>

@@ -219,8 +219,8 @@ struct SceneRenderer::State {
     std::vector<SpotVertex> shadows, particles;
     std::vector<const ParticleEffect*> effects;
     // Settings used when the scene has no camera or no light of its own.
-    const Camera fallbackCamera;
-    const Light fallbackLight;
+    const Camera fallbackCamera{};
+    const Light fallbackLight{};
     uint64_t frame = 0;
 
     ~State();

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "level/level_data.h"
 #include "rules/board_rules.h"
 

@@ -2,7 +2,7 @@
 // client's outbox of durable requests, all in one SQLite file in the data folder.
 #pragma once
 
-#include "flow/sqlite_file.h"
+#include "store/sqlite_file.h"
 #include "services/backend_client.h"
 #include "services/product_source.h"
 

@@ -7,7 +7,7 @@
 #include "flow/game_script.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "play/player.h"
 #include "presentation/game_intro_animation.h"
 

@@ -4,7 +4,7 @@
 #include "content/templates.h"
 #include "engine/engine.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "play/player.h"
 #include "rules/board_rules.h"
 #include "rules/cube.h"

@@ -12,7 +12,7 @@
 #include "flow/game_script.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"
 #include "presentation/game_over_animation.h"

@@ -7,7 +7,7 @@
 #include "engine/ui.h"
 #include "flow/lobby_script_external.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 
 #include <algorithm>
 #include <cmath>

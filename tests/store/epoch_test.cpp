@@ -1,5 +1,5 @@
 // Tests of epoch seconds: the fraction dropped, both directions of elapsed time, and the 32-bit limits.
-#include "flow/epoch.h"
+#include "store/epoch.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

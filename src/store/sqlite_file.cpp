@@ -1,5 +1,5 @@
 // Opening a store's SQLite file with its checks and recovery, and the statement helpers both stores use.
-#include "flow/sqlite_file.h"
+#include "store/sqlite_file.h"
 
 #include "engine/log.h"
 

@@ -1,7 +1,7 @@
 // Tests of the settings store: kinds, odd keys, persistence, and recovery from files it cannot use.
 #include "engine/log.h"
 #include "flow/player_controller.h"
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 #include "../support/scratch.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 // Epoch seconds from the replaceable wall clock.
-#include "flow/epoch.h"
+#include "store/epoch.h"
 
 #include <algorithm>
 #include <cstdlib>

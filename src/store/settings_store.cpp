@@ -1,5 +1,5 @@
 // The settings store on SQLite: its table, and typed reads and writes of its keyed values.
-#include "flow/settings_store.h"
+#include "store/settings_store.h"
 
 #include "engine/log.h"
 

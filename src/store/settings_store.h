@@ -1,7 +1,7 @@
 // The persistent key-value store of progress and settings: one SQLite database file in the data folder.
 #pragma once
 
-#include "flow/sqlite_file.h"
+#include "store/sqlite_file.h"
 
 #include <cstdint>
 #include <filesystem>
