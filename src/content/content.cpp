@@ -14,7 +14,7 @@ std::string_view startSceneName(const ContentConfig& config) {
 
 void registerContent(Engine& engine, const ContentConfig& config) {
     registerTemplates(engine.templates());
-    engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
+    engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings, config.language); });
     engine.scenes().add(kGameScene, [config](Scene& scene) {
         buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
                        {config.backend, config.dataDir, config.hintReplay});

@@ -7,9 +7,9 @@
 namespace quarro {
 
 float Screen::uiScale() const {
-    float sx = static_cast<float>(width) / referenceWidth;
-    float sy = static_cast<float>(height) / referenceHeight;
-    float s = std::sqrt(sx * sy);
+    const float shorter = static_cast<float>(std::min(width, height));
+    const float referenceShorter = std::min(referenceWidth, referenceHeight);
+    const float s = referenceShorter > 0 ? shorter / referenceShorter : 0;
     return s > 0 ? s : 1.0f;
 }
 

@@ -23,8 +23,9 @@ struct Screen {
     int height = 720;
     float referenceWidth = 1920;
     float referenceHeight = 1080;
-    // Interface pixels per reference pixel: the geometric mean of the two axis ratios, so the
-    // layout keeps its proportions from 4:3 to 21:9.
+    // Interface pixels per reference pixel: the screen's shorter side over the reference's, so the
+    // interface is always 1080 reference pixels across its shorter side and grows along the longer
+    // one, on wide landscape screens and on phones held upright alike.
     float uiScale() const;
     Vec2 referenceToScreen(Vec2 ref) const { return ref * uiScale(); }
     Vec2 screenToReference(Vec2 px) const { return px * (1.0f / uiScale()); }

@@ -1,6 +1,8 @@
 // Frame input and key names.
 #include "engine/input.h"
 
+#include <algorithm>
+
 namespace quarro {
 
 namespace {
@@ -27,9 +29,14 @@ void Input::releasePointer(Vec2 p) {
     held_ = false;
 }
 
+bool Input::anyKeyWentDown() const {
+    return otherKeyDown_ || std::find(keysDown_.begin(), keysDown_.end(), true) != keysDown_.end();
+}
+
 void Input::endFrame() {
     wentDown_ = wentUp_ = false;
     keysDown_.fill(false);
+    otherKeyDown_ = false;
 }
 
 } // namespace quarro

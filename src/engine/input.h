@@ -21,6 +21,8 @@ public:
     void releasePointer(Vec2 screenPos);
     void movePointer(Vec2 screenPos) { position_ = screenPos; }
     void pressKey(Key key) { keysDown_[static_cast<size_t>(key)] = true; }
+    // A key the game gives no meaning of its own went down; it still counts as "any key".
+    void pressOtherKey() { otherKeyDown_ = true; }
 
     // Read by components. Positions are screen pixels with y upward.
     bool pointerWentDown() const { return wentDown_; }
@@ -29,6 +31,7 @@ public:
     Vec2 pointerPosition() const { return position_; }
     bool keyWentDown(Key key) const { return keysDown_[static_cast<size_t>(key)]; }
     bool submitWentDown() const { return keyWentDown(Key::Return); }
+    bool anyKeyWentDown() const;
 
     // The engine clears the edges after each frame.
     void endFrame();
@@ -37,6 +40,7 @@ private:
     bool wentDown_ = false, wentUp_ = false, held_ = false;
     Vec2 position_{};
     std::array<bool, kKeyCount> keysDown_{};
+    bool otherKeyDown_ = false;
 };
 
 } // namespace quarro

@@ -76,6 +76,9 @@ public:
     int depth = 0; // highest draws last
     Mat4 view() const;
     Mat4 projection(float aspect) const;
+    // Where a world point is seen on a screen of `width` × `height` pixels, y upward as the pointer's;
+    // z is the distance in front of the camera (not above 0 when the point is behind it).
+    Vec3 worldToScreen(Vec3 world, float width, float height) const;
 };
 
 // The one sun of a scene: direction it shines toward, and the ambient share.

@@ -38,7 +38,8 @@ bool LobbyScriptExternal::waitingForTap() const {
 
 void LobbyScriptExternal::update(float dt) {
     const Input& input = engine().input();
-    if ((input.pointerWentDown() || input.submitWentDown()) && waitingForTap()) {
+    // Any key starts, as the lobby's prompt says; the submit key is one of them.
+    if ((input.pointerWentDown() || input.anyKeyWentDown()) && waitingForTap()) {
         startAnimating = true;
         playPressButtonSound();
     }

@@ -134,6 +134,19 @@ struct GSConnectionTestPanelLang {
     std::string waiting;
 };
 
+// How the lobby says it waits for the player.
+struct LobbyLang {
+    std::string tapToStart;
+    std::string pressAnyKey;
+};
+
+// The labels under the settings page's switches.
+struct SettingsPanelLang {
+    std::string music;
+    std::string sound;
+    std::string joystick;
+};
+
 struct TutorialPanelLang {
     std::string crossOverAllCubeText;
     std::string firstFallMessage;
@@ -185,6 +198,8 @@ struct LanguageDO {
     GSConnectionTestPanelLang gSConnectionTestPanelLang;
     std::string videoTitle;
     std::vector<std::string> videoDescription; // entry n - 1: intro video of level n
+    LobbyLang lobby;
+    SettingsPanelLang settingsPanel;
 };
 
 } // namespace quarro

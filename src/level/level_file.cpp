@@ -72,6 +72,12 @@ void readFields(json::ObjectReader& r, TutorialIntroLang& p) {
 void readFields(json::ObjectReader& r, GSConnectionTestPanelLang& p) {
     r.field("title", p.title).field("message", p.message).field("retry", p.retry).field("waiting", p.waiting);
 }
+void readFields(json::ObjectReader& r, LobbyLang& p) {
+    r.field("tapToStart", p.tapToStart).field("pressAnyKey", p.pressAnyKey);
+}
+void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
+    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick);
+}
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
     r.field("crossOverAllCubeText", p.crossOverAllCubeText)
         .field("firstFallMessage", p.firstFallMessage)
@@ -121,7 +127,9 @@ void readFields(json::ObjectReader& r, LanguageDO& l) {
         .field("tutorialIntro", l.tutorialIntro)
         .field("gSConnectionTestPanelLang", l.gSConnectionTestPanelLang)
         .field("videoTitle", l.videoTitle)
-        .field("videoDescription", l.videoDescription);
+        .field("videoDescription", l.videoDescription)
+        .field("lobby", l.lobby)
+        .field("settingsPanel", l.settingsPanel);
 }
 
 namespace {

@@ -227,7 +227,7 @@ bool SdlPlatform::pollEvents(Engine& engine) {
             case SDLK_KP_ENTER: input.pressKey(Key::Return); break;
             case SDLK_ESCAPE:
             case SDLK_AC_BACK: input.pressKey(Key::Escape); break;
-            default: break;
+            default: input.pressOtherKey(); break;
             }
             break;
         default: break;

@@ -46,6 +46,8 @@ constexpr std::array<std::string_view, 9> iapPanelKeys = {
 constexpr std::array<std::string_view, 2> rateUsPanelKeys = {"rateus", "later"};
 constexpr std::array<std::string_view, 2> tutorialIntroKeys = {"title", "ok"};
 constexpr std::array<std::string_view, 4> connectionPanelKeys = {"title", "message", "retry", "waiting"};
+constexpr std::array<std::string_view, 2> lobbyKeys = {"tapToStart", "pressAnyKey"};
+constexpr std::array<std::string_view, 3> settingsPanelKeys = {"music", "sound", "joystick"};
 constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "crossOverAllCubeText",   "firstFallMessage",       "playerFreeText",      "menuButtonHandText",
     "settingsButtonHandText", "joystickButtonHandText", "closeMenuText",       "tapJoyStickText",
@@ -63,6 +65,8 @@ static_assert(rateUsPanelKeys.size() == fieldCount<RateUsPanelLang>());
 static_assert(tutorialIntroKeys.size() == fieldCount<TutorialIntroLang>());
 static_assert(connectionPanelKeys.size() == fieldCount<GSConnectionTestPanelLang>());
 static_assert(tutorialPanelKeys.size() == fieldCount<TutorialPanelLang>());
+static_assert(lobbyKeys.size() == fieldCount<LobbyLang>());
+static_assert(settingsPanelKeys.size() == fieldCount<SettingsPanelLang>());
 
 // A key of the language file itself: a text, a list of texts, or a panel record with its keys.
 struct TopKey {
@@ -80,7 +84,7 @@ constexpr TopKey record(std::string_view key, const std::array<std::string_view,
     return {key, false, fields.data(), N};
 }
 
-constexpr std::array<TopKey, 15> languageFileKeys = {
+constexpr std::array<TopKey, 17> languageFileKeys = {
     text("watchVideo", true),
     text("introduction", true),
     text("gameover"),
@@ -96,6 +100,8 @@ constexpr std::array<TopKey, 15> languageFileKeys = {
     record("gSConnectionTestPanelLang", connectionPanelKeys),
     text("videoTitle"),
     text("videoDescription", true),
+    record("lobby", lobbyKeys),
+    record("settingsPanel", settingsPanelKeys),
 };
 static_assert(languageFileKeys.size() == fieldCount<LanguageDO>());
 

@@ -130,8 +130,9 @@ TEST(LevelPreview, TheCameraFramesBoardsOfAnyShapeOnAnyScreen) {
             EXPECT_GT(pose.position.y, origin.y) << "the camera looks down on the board";
             float widest = 0;
             const int32_t w = std::max(size.width, 1), h = std::max(size.height, 1);
+            // Pieces reach half a unit below the board, a character about one above it.
             for (float x : {-0.5f, static_cast<float>(w) - 0.5f})
-                for (float y : {-0.5f, 0.5f})
+                for (float y : {-0.5f, 1.0f})
                     for (float z : {0.5f, -static_cast<float>(h) + 0.5f}) {
                         Projected s = project(camera, aspect, origin + Vec3{x, y, z});
                         EXPECT_GT(s.w, 0);
@@ -142,6 +143,16 @@ TEST(LevelPreview, TheCameraFramesBoardsOfAnyShapeOnAnyScreen) {
                         widest = std::max({widest, std::abs(s.x), std::abs(s.y)});
                     }
             EXPECT_GT(widest, 0.85f) << "the board fills the view up to the margin";
+
+            // The board's axes run diagonally across the screen: along a row (+x) toward the upper
+            // right, up the board (+z) toward the upper left.
+            const Projected centre = project(camera, aspect, origin);
+            const Projected alongRow = project(camera, aspect, origin + Vec3{1, 0, 0});
+            const Projected upBoard = project(camera, aspect, origin + Vec3{0, 0, 1});
+            EXPECT_GT(alongRow.x - centre.x, 0);
+            EXPECT_GT(alongRow.y - centre.y, 0);
+            EXPECT_LT(upBoard.x - centre.x, 0);
+            EXPECT_GT(upBoard.y - centre.y, 0);
         }
 }
 

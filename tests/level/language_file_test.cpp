@@ -118,6 +118,19 @@ constexpr std::array<TextKey<T>, 32> tutorialKeys{{
 }};
 static_assert(sizeof(TutorialPanelLang) == tutorialKeys.size() * sizeof(std::string));
 
+constexpr std::array<TextKey<LobbyLang>, 2> lobbyKeys{{
+    {"tapToStart", &LobbyLang::tapToStart},
+    {"pressAnyKey", &LobbyLang::pressAnyKey},
+}};
+static_assert(sizeof(LobbyLang) == lobbyKeys.size() * sizeof(std::string));
+
+constexpr std::array<TextKey<SettingsPanelLang>, 3> settingsPanelKeys{{
+    {"music", &SettingsPanelLang::music},
+    {"sound", &SettingsPanelLang::sound},
+    {"joystick", &SettingsPanelLang::joystick},
+}};
+static_assert(sizeof(SettingsPanelLang) == settingsPanelKeys.size() * sizeof(std::string));
+
 constexpr std::array<TextKey<LanguageDO>, 4> languageTextKeys{{
     {"gameover", &LanguageDO::gameover},
     {"play", &LanguageDO::play},
@@ -137,14 +150,17 @@ constexpr std::array<ListKey, 3> languageListKeys{{
 }};
 
 // The panel sections, in the order of the record; the size check covers the top-level record.
-constexpr std::array<std::string_view, 8> languageSections{
-    "restartPanel", "showHintPanel", "quitGamePanel", "iapPanel",
-    "rateUsPanel",  "tutorialPanel", "tutorialIntro", "gSConnectionTestPanelLang"};
+constexpr std::array<std::string_view, 10> languageSections{
+    "restartPanel",  "showHintPanel", "quitGamePanel",
+    "iapPanel",      "rateUsPanel",   "tutorialPanel",
+    "tutorialIntro", "gSConnectionTestPanelLang", "lobby",
+    "settingsPanel"};
 static_assert(sizeof(LanguageDO) ==
               languageTextKeys.size() * sizeof(std::string) +
                   languageListKeys.size() * sizeof(std::vector<std::string>) + sizeof(RestartPanelLang) +
                   2 * sizeof(ShowHintPanelLang) + sizeof(IAPPanelLang) + sizeof(RateUsPanelLang) +
-                  sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang));
+                  sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang) +
+                  sizeof(LobbyLang) + sizeof(SettingsPanelLang));
 
 bool isBlank(std::string_view text) {
     for (char c : text)
@@ -240,6 +256,8 @@ TEST_F(ShippedLanguages, EveryFileHasEveryKeyWorded) {
         expectSection(file, "tutorialPanel", language->tutorialPanel, tutorialKeys);
         expectSection(file, "tutorialIntro", language->tutorialIntro, tutorialIntroKeys);
         expectSection(file, "gSConnectionTestPanelLang", language->gSConnectionTestPanelLang, connectionKeys);
+        expectSection(file, "lobby", language->lobby, lobbyKeys);
+        expectSection(file, "settingsPanel", language->settingsPanel, settingsPanelKeys);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "flow/player_controller.h"
 #include "store/settings_store.h"
 
+#include <functional>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -68,7 +69,7 @@ class Lobby {
     std::string sceneName() const { return engine.activeScene()->name(); }
     float coverAlpha() const { return controller->lobbyBlockObject->color.a; }
     float markerAlpha() const {
-        return engine.activeScene()->find("Canvas/TapMarker")->getComponent<CanvasGroup>()->alpha;
+        return engine.activeScene()->find("Canvas/StartPrompt")->getComponent<CanvasGroup>()->alpha;
     }
 
     float dt;
@@ -137,13 +138,43 @@ TEST_P(LobbyTiming, ATapFadesToTheCoverInOneSecondThenTheGameSceneTakesOver) {
     EXPECT_EQ(lobby.gameAwakes, 1);
 }
 
-TEST(Lobby, TheSubmitKeyStartsTheFadeAsATapDoes) {
-    Lobby lobby(0.25f);
-    lobby.stepUntilLoading();
-    lobby.engine.input().pressKey(Key::Return);
-    lobby.step();
-    EXPECT_TRUE(lobby.controller->startAnimating);
-    EXPECT_FLOAT_EQ(lobby.coverAlpha(), 0.25f);
+TEST(Lobby, AnyKeyStartsTheFadeAsATapDoes) {
+    const std::function<void(Input&)> presses[] = {
+        [](Input& in) { in.pressKey(Key::Return); },
+        [](Input& in) { in.pressKey(Key::Left); },
+        [](Input& in) { in.pressOtherKey(); }, // a letter or the space bar
+    };
+    for (const auto& press : presses) {
+        Lobby lobby(0.25f);
+        lobby.stepUntilLoading();
+        press(lobby.engine.input());
+        lobby.step();
+        EXPECT_TRUE(lobby.controller->startAnimating);
+        EXPECT_FLOAT_EQ(lobby.coverAlpha(), 0.25f);
+    }
+}
+
+TEST(Lobby, ThePromptSaysHowToStartInTheLanguageOfTheGame) {
+    struct Case {
+        const char* language;
+        const char* tap;
+        const char* key;
+    };
+    const Case cases[] = {{"English", "Tap to start", "Press any key"},
+                          {"Turkish", "Başlamak için dokun", "Bir tuşa bas"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Engine engine;
+        registerTemplates(engine.templates());
+        engine.scenes().add("lobby", [&c](Scene& s) { buildStartScene(s, nullptr, c.language); });
+        ASSERT_TRUE(engine.scenes().loadNow("lobby"));
+        Scene& scene = *engine.activeScene();
+        GameObject* tap = scene.find("Canvas/StartPrompt/TapToStart");
+        GameObject* key = scene.find("Canvas/StartPrompt/PressAnyKey");
+        ASSERT_TRUE(tap && key);
+        EXPECT_EQ(tap->getComponent<Text>()->text, c.tap);
+        EXPECT_EQ(key->getComponent<Text>()->text, c.key);
+    }
 }
 
 TEST(Lobby, ThePressSoundFollowsTheStoredSoundSwitch) {

@@ -1,6 +1,6 @@
 // The game scene: the level selection, the board under the three-quarter camera, the game panel with its
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
-#include "board/preview_camera.h"
+#include "content/scenes/board_framing.h"
 #include "content/scenes/game_menu.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
@@ -38,28 +38,6 @@ const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Colo
 
 constexpr float kLevelButtonSize = 150;
 constexpr float kLevelButtonSpacing = 44;
-
-// Keeps the camera framed on the board, whatever its size, with room for the controls round it.
-class BoardFraming : public Component {
-  public:
-    Handle<Camera> camera;
-    Handle<GameScript> board;
-
-    void update(float) override {
-        if (!camera || !board) return;
-        const LevelDO& level = board->getLoadedLevel();
-        if (level.width <= 0 || level.height <= 0) return;
-        const Screen& screen = engine().screen();
-        const float aspect =
-            screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
-        const Vec3 origin = board->platform ? board->platform->worldPosition() : Vec3{};
-        const CameraPose pose =
-            frameBoard(origin, level.width, level.height, camera->fieldOfView, aspect, 50, 0.4f);
-        camera->object().localPosition = pose.position;
-        camera->object().localEuler = pose.euler;
-        camera->farClip = std::max(camera->farClip, pose.distance * 3);
-    }
-};
 
 // Starts one level as soon as the level selection has faded in (the --level start).
 class StartLevelOnOpen : public Component {
@@ -214,10 +192,11 @@ void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool sho
         Vec2 at;
         void (GameScript::*press)();
     };
-    const Key keys[] = {{"Up", "\xE2\x96\xB2", {0, 130}, &GameScript::joystickUp},
-                        {"Down", "\xE2\x96\xBC", {0, -130}, &GameScript::joystickDown},
-                        {"Left", "\xE2\x97\x80", {-130, 0}, &GameScript::joystickLeft},
-                        {"Right", "\xE2\x96\xB6", {130, 0}, &GameScript::joystickRight}};
+    // Each button sits toward the screen corner its move goes to on the diagonal board.
+    const Key keys[] = {{"Up", "\xE2\x97\xA4", {-96, 96}, &GameScript::joystickUp},
+                        {"Down", "\xE2\x97\xA2", {96, -96}, &GameScript::joystickDown},
+                        {"Left", "\xE2\x97\xA3", {-96, -96}, &GameScript::joystickLeft},
+                        {"Right", "\xE2\x97\xA5", {96, 96}, &GameScript::joystickRight}};
     for (const Key& key : keys) {
         Button& button = labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124},
                                         Color::rgb(0x7F74B8, 0.92f), key.arrow, 56);
@@ -347,8 +326,6 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     camera.skyTop = Color::rgb(0xBFD9F2);
     camera.skyBottom = Color::rgb(0xF4E6F1);
     camera.clearColor = camera.skyBottom;
-    cam.localPosition = {1, 6, -6};
-    cam.localEuler = {50, 0, 0};
     auto& script = cam.addComponent<GameScript>();
     script.platform = &platform;
     script.settingsStore = settings;
@@ -359,14 +336,23 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     addSources(cam);
     auto& framing = cam.addComponent<BoardFraming>();
     framing.camera = &camera;
-    framing.board = &script;
+    framing.board = &platform;
+    framing.size = [board = Handle<GameScript>(&script)]() -> BoardSize {
+        if (!board) return {};
+        return {board->getLoadedLevel().width, board->getLoadedLevel().height};
+    };
+    // Room round the board for the controls: the buttons along the top and the joystick below it.
+    framing.landscape.marginX = 0.25f;
+    framing.landscape.marginY = 0.4f;
+    framing.portrait.marginX = 0.06f;
+    framing.portrait.marginY = 0.5f;
     if (startLevel > 0) {
         auto& opener = cam.addComponent<StartLevelOnOpen>();
         opener.script = &script;
         opener.level = startLevel;
     }
 
-    scene.createObject("Light").addComponent<Light>();
+    scene.createObject("Light").addComponent<Light>().direction = kBoardLightDirection;
 
     // The language's play and game-over words are needed while the panels are built.
     if (std::optional<LanguageDO> lang = LevelController(scene.engine().resources(), scene.engine().log())

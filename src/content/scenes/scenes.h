@@ -23,9 +23,9 @@ struct GameSceneSetup {
     std::optional<int32_t> hintReplay;
 };
 
-// The opening scene: a small board under the three-quarter camera with the game's name.
-// Its music follows the stored music switch.
-void buildStartScene(Scene& scene, SettingsStore* settings);
+// The opening scene: a small board under the three-quarter camera with the game's name and the words,
+// in `language`, that say how to start. Its music follows the stored music switch.
+void buildStartScene(Scene& scene, SettingsStore* settings, const std::string& language = "English");
 
 // The level preview: the layout of level `levelNumber` of the shipped content, or of the level
 // file `levelFile` when one is given, framed by the camera whatever its size.

@@ -1,4 +1,5 @@
 // The lobby: a few pieces, the two characters and the title, while the game scene loads behind it.
+#include "content/scenes/board_framing.h"
 #include "content/scenes/scenes.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
@@ -7,10 +8,12 @@
 #include "engine/ui.h"
 #include "flow/lobby_script_external.h"
 #include "flow/player_controller.h"
+#include "level/level_controller.h"
 #include "store/settings_store.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,9 +32,8 @@ class StartMusic : public Component {
     }
 };
 
-// A pulsing touch point that shows a tap is welcome: it fades in once the game scene is loading
-// and goes when the fade starts, or stays away when the load failed. It carries no words, so the
-// lobby needs nothing from the language file.
+// A pulsing touch point and the words that say how to start: they fade in once the game scene is
+// loading and go when the fade starts, or stay away when the load failed.
 class TapMarker : public Component {
   public:
     Handle<LobbyScriptExternal> lobby;
@@ -65,17 +67,16 @@ constexpr Color lobbyCoverColor = Color::rgb(0x2A2540, 0);
 // The camera, the light and the board; returns the camera's object.
 GameObject& buildBoard(Scene& scene) {
     GameObject& cam = scene.createObject("Main Camera");
-    cam.localPosition = {1.5f, 5.4f, -5.6f};
-    cam.localEuler = {50, 0, 0};
-    cam.addComponent<Camera>();
-    scene.createObject("Light").addComponent<Light>();
+    auto& camera = cam.addComponent<Camera>();
+    scene.createObject("Light").addComponent<Light>().direction = kBoardLightDirection;
 
     // A small board of assorted pieces with the two characters on it.
     GameObject& board = scene.createObject("Board");
-    const char* rows[3][4] = {{"o", "i", "f", "t"}, {"d", "o", "l", "mr"}, {"td", "s", "o", "f"}};
+    constexpr int32_t kRows = 3, kColumns = 4;
+    const char* rows[kRows][kColumns] = {{"o", "i", "f", "t"}, {"d", "o", "l", "mr"}, {"td", "s", "o", "f"}};
     Templates& templates = scene.engine().templates();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
             if (GameObject* piece =
                     templates.instantiate(scene, std::string("Prefabs/") + rows[r][c], &board))
                 piece->localPosition = {static_cast<float>(c), 0, -static_cast<float>(r)};
@@ -83,8 +84,17 @@ GameObject& buildBoard(Scene& scene) {
     for (auto [path, column] : characters)
         if (GameObject* figure = templates.instantiate(scene, path, &board)) {
             figure->localPosition = {column, 0.5f, -1};
-            figure->localEuler = {0, 180, 0}; // facing the player
+            figure->localEuler = {0, 180 + kBoardViewYaw, 0}; // facing the player
         }
+
+    // Between the title above and the start prompt below.
+    auto& framing = cam.addComponent<BoardFraming>();
+    framing.camera = &camera;
+    framing.board = &board;
+    framing.size = [] { return BoardSize{kColumns, kRows}; };
+    framing.landscape.marginY = 0.45f;
+    framing.portrait.marginX = 0.08f;
+    framing.portrait.marginY = 0.5f;
     return cam;
 }
 
@@ -99,23 +109,40 @@ void buildMusic(Scene& scene, SettingsStore* settings) {
     music.settings = settings;
 }
 
-void buildTapMarker(Scene& scene, GameObject& canvas, LobbyScriptExternal& lobby) {
-    GameObject& marker = scene.createObject("TapMarker", &canvas);
-    marker.addComponent<RectTransform>().place({0.5f, 0}, {0, 170}, {90, 90});
-    auto& group = marker.addComponent<CanvasGroup>();
+Text& addPrompt(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float y,
+               float size, bool bold) {
+    GameObject& o = scene.createObject(name, &parent);
+    o.addComponent<RectTransform>().place({0.5f, 0}, {0, y}, {1000, size * 1.5f}, {0.5f, 0});
+    auto& text = o.addComponent<Text>();
+    text.text = value;
+    text.fontSize = size;
+    text.bold = bold;
+    text.wrap = false;
+    return text;
+}
+
+void buildTapMarker(Scene& scene, GameObject& canvas, LobbyScriptExternal& lobby, const LobbyLang& words) {
+    GameObject& prompt = scene.createObject("StartPrompt", &canvas);
+    prompt.addComponent<RectTransform>().stretch();
+    auto& group = prompt.addComponent<CanvasGroup>();
     group.alpha = 0;
     group.blocksRaycasts = false;
+    addPrompt(scene, prompt, "TapToStart", words.tapToStart, 210, 64, true);
+    addPrompt(scene, prompt, "PressAnyKey", words.pressAnyKey, 150, 40, false);
+
+    GameObject& marker = scene.createObject("TapMarker", &prompt);
+    marker.addComponent<RectTransform>().place({0.5f, 0}, {0, 90}, {70, 70});
 
     GameObject& ripple = scene.createObject("Ripple", &marker);
     ripple.addComponent<RectTransform>().stretch();
     auto& wave = ripple.addComponent<Image>();
-    wave.cornerRadius = 45;
+    wave.cornerRadius = 35;
     wave.raycastTarget = false;
 
     GameObject& dot = scene.createObject("Dot", &marker);
-    dot.addComponent<RectTransform>().place({0.5f, 0.5f}, {}, {56, 56});
+    dot.addComponent<RectTransform>().place({0.5f, 0.5f}, {}, {44, 44});
     auto& point = dot.addComponent<Image>();
-    point.cornerRadius = 28;
+    point.cornerRadius = 22;
     point.color = {1, 1, 1, 0.9f};
     point.raycastTarget = false;
 
@@ -127,7 +154,7 @@ void buildTapMarker(Scene& scene, GameObject& canvas, LobbyScriptExternal& lobby
 
 } // namespace
 
-void buildStartScene(Scene& scene, SettingsStore* settings) {
+void buildStartScene(Scene& scene, SettingsStore* settings, const std::string& language) {
     GameObject& cam = buildBoard(scene);
     buildMusic(scene, settings);
 
@@ -144,7 +171,11 @@ void buildStartScene(Scene& scene, SettingsStore* settings) {
     text.text = "Quarro";
     text.fontSize = 120;
     text.bold = true;
-    buildTapMarker(scene, canvas, lobby);
+    LobbyLang words;
+    if (std::optional<LanguageDO> lang = LevelController(scene.engine().resources(), scene.engine().log())
+                                             .LoadLanguageData(language.empty() ? "English" : language))
+        words = lang->lobby;
+    buildTapMarker(scene, canvas, lobby, words);
 
     // Above everything else, so the fade covers the title and the marker too.
     GameObject& coverCanvas = scene.createObject("CoverCanvas");
