@@ -1,12 +1,31 @@
 // Vector and matrix arithmetic.
 #include "engine/math.h"
 
+#include <algorithm>
+
 namespace quarro {
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 float lerp(float a, float b, float f) { return a + (b - a) * clamp01(f); }
 Vec3 lerp(Vec3 p, Vec3 target, float f) { return p + (target - p) * clamp01(f); }
 int roundToEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+Color over(Color top, Color below) {
+    const float a = clamp01(top.a);
+    return {top.r * a + below.r * (1 - a), top.g * a + below.g * (1 - a), top.b * a + below.b * (1 - a), below.a};
+}
+
+float relativeLuminance(Color c) {
+    const auto linear = [](float v) {
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float contrastRatio(Color a, Color b) {
+    const float la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
 
 Mat4 Mat4::translation(Vec3 t) {
     Mat4 r;

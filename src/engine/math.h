@@ -54,6 +54,14 @@ struct Color {
     constexpr Color withAlpha(float alpha) const { return {r, g, b, alpha}; }
 };
 
+// This colour laid over `below` with its own alpha; the result is as opaque as `below`.
+Color over(Color top, Color below);
+// Relative luminance of the colour's red, green and blue as seen on an sRGB screen, 0 black to 1 white.
+float relativeLuminance(Color c);
+// How far apart two colours are in lightness, from 1 (the same) to 21 (black on white); text on a
+// background needs 4.5 to be read comfortably, large text 3.
+float contrastRatio(Color a, Color b);
+
 // Column-major 4x4 matrix: m[column * 4 + row].
 struct Mat4 {
     std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -85,6 +85,7 @@ void GameScript::start() {
 
     numberOfLevels = static_cast<int32_t>(levelButtons.size());
     lastLevel = lastLevelFromStore();
+    levelsFinished = settingsStore ? std::clamp(PlayerController(*settingsStore).getLastLevel(), 0, numberOfLevels) : 0;
     createLevelNumbers();
     setLevelBackgroundToLastLevel();
     playGirisMusic();
@@ -117,6 +118,17 @@ int32_t GameScript::lastLevelFromStore() const {
     return usable == numberOfLevels ? usable - 1 : usable;
 }
 
+void GameScript::showLevelProgress() {
+    for (size_t k = 0; k < levelButtons.size(); ++k) {
+        Button* button = levelButtons[k].get();
+        if (!button) continue;
+        const int32_t index = static_cast<int32_t>(k);
+        if (GameObject* done = button->object().child("Done")) done->setShown(index < levelsFinished);
+        if (GameObject* next = button->object().child("Next"))
+            next->setShown(index == lastLevel && index >= levelsFinished);
+    }
+}
+
 void GameScript::createLevelNumbers() {
     for (size_t k = 0; k < levelButtons.size(); ++k) {
         Button* button = levelButtons[k].get();
@@ -130,6 +142,7 @@ void GameScript::createLevelNumbers() {
         if (GameObject* number = button->object().child("Number")) number->setShown(!locked);
         if (!locked) button->addOnClick([this, index] { selectLevel(index + 1); });
     }
+    showLevelProgress();
 }
 
 void GameScript::openNewLevel(int32_t levelNumber) {
@@ -161,7 +174,24 @@ void GameScript::scrollToButton(int32_t buttonIndex) {
         if (Button* previous = levelButtons[static_cast<size_t>(buttonIndex - 1)].get())
             if (auto* rect = previous->object().getComponent<RectTransform>())
                 x = std::max(x, -(rect->anchoredPosition.x - s / 2));
-    levelScrollRect->setContentPosition({x, 0});
+    levelScrollRect->setContentPosition({keepNewestInView(x), 0});
+}
+
+float GameScript::keepNewestInView(float x) const {
+    if (!levelScrollRect || lastLevel < 0 || lastLevel >= numberOfLevels) return x;
+    Button* newest = levelButtons[static_cast<size_t>(lastLevel)].get();
+    auto* rect = newest ? newest->object().getComponent<RectTransform>() : nullptr;
+    if (!rect) return x;
+    // After a replay of an early level the scroll would leave the newest open one out of sight on a
+    // narrow screen; the player came back to go on, so that one must show.
+    const Screen& screen = engine().screen();
+    const float viewWidth = engine().ui().boxOf(levelScrollRect->object(), screen).size().x / screen.uiScale();
+    const float s = levelButtonContainer ? levelButtonContainer->spacing : 0;
+    const float left = rect->anchoredPosition.x - s / 2;
+    const float right = rect->anchoredPosition.x + rect->sizeDelta.x * newest->object().localScale.x + s / 2;
+    if (x + right > viewWidth) x = viewWidth - right;
+    if (x + left < 0) x = -left;
+    return x;
 }
 
 void GameScript::setLevelBackgroundToLastLevel() {
@@ -236,12 +266,16 @@ void GameScript::setNewLevel(int32_t level) {
         if (level >= numberOfLevels) {
             playFinishEffects();
             if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
+            levelsFinished = numberOfLevels;
+            showLevelProgress();
             if (panelTransition_) panelTransition_->gameFinishAnimation();
             return;
         }
         openNewLevel(level);
         if (settingsStore) PlayerController(*settingsStore).setLastLevel(level);
         lastLevel = level;
+        levelsFinished = std::max(levelsFinished, level);
+        showLevelProgress();
     }
     if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);
     playFinishEffects();

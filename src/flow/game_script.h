@@ -70,6 +70,8 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     int32_t numberOfLevels = 0;
     // Index of the newest unlocked level button.
     int32_t lastLevel = 0;
+    // How many levels have been won, from the first: their buttons carry the finished mark.
+    int32_t levelsFinished = 0;
     // The level being played, from 1.
     int32_t selectedLevel = 0;
     bool isGameOver = false;
@@ -189,6 +191,10 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     // Steps 1 to 4 of starting a level: the texts of the level and its board.
     void prepareLevel(int32_t level);
     void scrollToButton(int32_t buttonIndex);
+    // The content offset `x`, moved as little as needed to show the newest open level's button whole.
+    float keepNewestInView(float x) const;
+    // The finished mark on the won levels' buttons and the next mark on the newest open one.
+    void showLevelProgress();
     void setNewLevel(int32_t level);
     void playFinishEffects();
     void setBoardPaused(bool pause);

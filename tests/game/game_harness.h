@@ -45,13 +45,14 @@ class GameWorld {
 
   protected:
     using SceneBuilder = std::function<void(Scene&, SettingsStore*)>;
-    // The game scene as `build` makes it, over the levels of `fixtures`, with `before` run on the fresh store.
+    // The game scene as `build` makes it, over the levels of `fixtures`, with `before` run on the fresh store,
+    // on a screen of `width` × `height` pixels.
     GameWorld(const std::filesystem::path& fixtures, const std::function<void(const PlayerController&)>& before,
-              const SceneBuilder& build)
+              const SceneBuilder& build, int width = 1920, int height = 1080)
         : store(std::make_unique<SettingsStore>(SettingsStore::memoryPath, storeLog)),
           engine(Resources(fixtures)) {
-        engine.screen().width = 1920;
-        engine.screen().height = 1080;
+        engine.screen().width = width;
+        engine.screen().height = height;
         PlayerController pc(*store);
         // The first-fall demonstration belongs to the prompts, which this scene does not have yet.
         pc.playerFirstFall();

@@ -24,8 +24,8 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kInk = Color::rgb(0x3B3452);
-const Color kCream = Color::rgb(0xFFF8EE);
+const Color kInk = ui::kInkColour;
+const Color kCream = ui::kCreamColour;
 const Color kShade = Color::rgb(0x2A2540, 0.6f);
 const Color kYes = Color::rgb(0x6FC2A0);
 const Color kNo = Color::rgb(0xE98A8A);
@@ -54,7 +54,7 @@ LabelledButton addButton(Scene& scene, GameObject& parent, const std::string& na
     Image& look = addImage(o, colour, 36);
     auto& button = o.addComponent<Button>();
     button.targetGraphic = &look;
-    Text& label = addLabel(scene, o, "Label", value, {0, 0}, {300, 110}, 50, kCream);
+    Text& label = addLabel(scene, o, "Label", value, {0, 0}, {300, 110}, 50, ui::writingOn(colour));
     return {button, label};
 }
 
@@ -65,7 +65,7 @@ GameObject& addDialog(Scene& scene, GameObject& parent, const std::string& name,
     rectOf(root).stretch();
     addImage(root, kShade);
     GameObject& card = uiObject(scene, "Card", root);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 640});
+    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {940, 640});
     addImage(card, kCream, 48);
     root.setShown(false);
     panel = &root;
@@ -97,8 +97,8 @@ void buildHintQuestionPanels(Scene& scene, GameObject& canvas, GameScript& scrip
     auto& labels = container.addComponent<HintPanelController>();
 
     GameObject& question = addDialog(scene, container, "BuyHintQuestionPanel", hints.buyHintQuestionPanel);
-    labels.title = &addLabel(scene, question, "Title", lang.title, {0, 210}, {1000, 120}, 64);
-    labels.question = &addLabel(scene, question, "Message", lang.message, {0, 40}, {1000, 200}, 46);
+    labels.title = &addLabel(scene, question, "Title", lang.title, {0, 210}, {860, 120}, 64);
+    labels.question = &addLabel(scene, question, "Message", lang.message, {0, 40}, {860, 200}, 46);
     LabelledButton yes = addButton(scene, question, "YesButton", lang.yes, {-190, -200}, kYes);
     LabelledButton no = addButton(scene, question, "NoButton", lang.no, {190, -200}, kNo);
     labels.yes = &yes.label;
@@ -111,7 +111,7 @@ void buildHintQuestionPanels(Scene& scene, GameObject& canvas, GameScript& scrip
     });
 
     GameObject& none = addDialog(scene, container, "NoHintPanel", hints.noHintPanel);
-    labels.noHint = &addLabel(scene, none, "Message", lang.noHintText, {0, 90}, {1000, 260}, 50);
+    labels.noHint = &addLabel(scene, none, "Message", lang.noHintText, {0, 90}, {860, 260}, 50);
     LabelledButton ok = addButton(scene, none, "OkButton", lang.ok, {0, -200}, kYes);
     labels.ok = &ok.label;
     ok.button.addOnClick([h = Handle<GameHints>(&hints)] {
@@ -124,8 +124,8 @@ GSConnectionTestController& buildConnectionPanel(Scene& scene, GameObject& canva
     const GSConnectionTestPanelLang& lang = script.selectedLanguage.gSConnectionTestPanelLang;
     GameObject& card = addDialog(scene, canvas, "GSConnectionTestPanel", hints.gsConnectionTestPanel);
     auto& panel = hints.gsConnectionTestPanel->addComponent<GSConnectionTestController>();
-    panel.header = &addLabel(scene, card, "Title", lang.title, {0, 210}, {1000, 120}, 64);
-    panel.message = &addLabel(scene, card, "Message", lang.message, {0, 40}, {1000, 200}, 46);
+    panel.header = &addLabel(scene, card, "Title", lang.title, {0, 210}, {860, 120}, 64);
+    panel.message = &addLabel(scene, card, "Message", lang.message, {0, 40}, {860, 200}, 46);
     LabelledButton retry = addButton(scene, card, "RetryButton", lang.retry, {0, -200}, kYes);
     panel.okButton = &retry.button.object();
     panel.okButtonText = &retry.label;
@@ -133,9 +133,9 @@ GSConnectionTestController& buildConnectionPanel(Scene& scene, GameObject& canva
         if (p) p->closeGsConnectionTestPanel();
     });
     GameObject& waiting = uiObject(scene, "WaitingForConnection", card);
-    rectOf(waiting).place({0.5f, 0.5f}, {0, -200}, {900, 120});
+    rectOf(waiting).place({0.5f, 0.5f}, {0, -200}, {860, 120});
     panel.waitingForConnection = &waiting;
-    panel.waitingForConnectionText = &addLabel(scene, waiting, "Text", lang.waiting, {0, 0}, {900, 110}, 46);
+    panel.waitingForConnectionText = &addLabel(scene, waiting, "Text", lang.waiting, {0, 0}, {860, 110}, 46);
     waiting.setShown(false);
     return panel;
 }

@@ -1,6 +1,8 @@
 // Builder of the game scene's in-game menu: its pages, switches and questions over both panels.
 #include "content/scenes/game_menu.h"
 
+#include "content/scenes/ui_parts.h"
+
 #include "engine/animation.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -17,12 +19,14 @@ namespace quarro {
 
 namespace {
 
-const Color kInk = Color::rgb(0x3B3452);
-const Color kCream = Color::rgb(0xFFF8EE);
+const Color kInk = ui::kInkColour;
+const Color kCream = ui::kCreamColour;
 const Color kCard = Color::rgb(0xFFFDF8);
 const Color kVeil = Color::rgb(0x2A2540, 0.45f);
-const Color kCrossRed = Color::rgb(0xE06767);
-const Color kPurple = Color::rgb(0x7F74B8, 0.95f);
+// Light enough to read on the shade over a switch that is off.
+const Color kCrossRed = Color::rgb(0xFFB0B0);
+const Color kOffShade = Color::rgb(0x2A2540, 0.8f);
+const Color kPurple = Color::rgb(0x6A5FA8);
 const Color kGreen = Color::rgb(0x6FC2A0);
 const Color kPeach = Color::rgb(0xF6B99A);
 const Color kBlue = Color::rgb(0x94C6EE);
@@ -71,7 +75,7 @@ class MenuKit {
                    const std::string& label, float fontSize, std::function<void()> press) {
         GameObject& o = placed(name, parent, {0.5f, 0.5f}, position, size);
         Image& look = image(o, colour, std::min(size.x, size.y) * 0.3f, true);
-        if (!label.empty()) text(o, "Label", label, fontSize, kCream);
+        if (!label.empty()) text(o, "Label", label, fontSize, ui::writingOn(colour));
         auto& b = o.addComponent<Button>();
         b.targetGraphic = &look;
         b.addOnClick([&script = script_, press = std::move(press)] {
@@ -94,11 +98,12 @@ class MenuKit {
         return page;
     }
 
-    // The off mark over a switch.
-    GameObject& cross(GameObject& parent) {
+    // The off mark over a switch: the switch darkened, and a cross over it.
+    GameObject& cross(GameObject& parent, float radius) {
         GameObject& mark = object("Cross", parent);
         mark.getComponent<RectTransform>()->stretch();
-        text(mark, "Mark", "\xE2\x9C\x95", 190, kCrossRed);
+        image(mark, kOffShade, radius);
+        text(mark, "Mark", "\xE2\x9C\x95", 170, kCrossRed);
         return mark;
     }
 
@@ -147,7 +152,7 @@ void buildCloud(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
     menu.bgCloud = &cloud;
 }
 
-// Three sliders with their knobs: the settings page's sign.
+// Three sliders with their knobs: the settings page's sign, in cream on the purple button.
 void drawSettingsSign(MenuKit& kit, GameObject& button) {
     for (int i = 0; i < 3; ++i) {
         const float y = 34.0f - 34.0f * static_cast<float>(i);
@@ -165,33 +170,33 @@ void drawSettingsSign(MenuKit& kit, GameObject& button) {
 void drawCoin(MenuKit& kit, GameObject& parent, Vec2 position, float size) {
     GameObject& coin = kit.placed("Coin", parent, {0.5f, 0.5f}, position, {size, size});
     kit.image(coin, Color::rgb(0xFFE7A3), size / 2);
-    kit.text(coin, "Mark", "$", size * 0.62f, Color::rgb(0xB77A12));
+    kit.text(coin, "Mark", "$", size * 0.62f, Color::rgb(0x8A5A00));
 }
 
 // A loudspeaker drawn from a box and an arrowhead, with a sound wave.
-void drawSpeaker(MenuKit& kit, GameObject& button) {
+void drawSpeaker(MenuKit& kit, GameObject& button, Color colour) {
     GameObject& box = kit.placed("Box", button, {0.5f, 0.5f}, {-36, 0}, {30, 44});
-    kit.image(box, kCream, 6);
+    kit.image(box, colour, 6);
     GameObject& cone = kit.placed("Cone", button, {0.5f, 0.5f}, {-8, 0}, {70, 100});
-    kit.text(cone, "Shape", "\xE2\x97\x80", 92, kCream);
+    kit.text(cone, "Shape", "\xE2\x97\x80", 92, colour);
     GameObject& wave = kit.placed("Wave", button, {0.5f, 0.5f}, {36, 4}, {50, 100});
-    kit.text(wave, "Shape", ")", 80, kCream);
+    kit.text(wave, "Shape", ")", 80, colour);
 }
 
-// Four small arrows: the on-screen joystick's sign.
-void drawJoystickSign(MenuKit& kit, GameObject& button) {
+// Four small arrows toward the corners, as the on-screen joystick's buttons sit: its sign.
+void drawJoystickSign(MenuKit& kit, GameObject& button, Color colour) {
     struct Arrow {
         const char* name;
         const char* glyph;
         Vec2 at;
     };
-    const Arrow arrows[] = {{"Up", "\xE2\x96\xB2", {0, 34}},
-                            {"Down", "\xE2\x96\xBC", {0, -34}},
-                            {"Left", "\xE2\x97\x80", {-36, 0}},
-                            {"Right", "\xE2\x96\xB6", {36, 0}}};
+    const Arrow arrows[] = {{"Up", "\xE2\x97\xA4", {-30, 30}},
+                            {"Down", "\xE2\x97\xA2", {30, -30}},
+                            {"Left", "\xE2\x97\xA3", {-30, -30}},
+                            {"Right", "\xE2\x97\xA5", {30, 30}}};
     for (const Arrow& arrow : arrows) {
         GameObject& o = kit.placed(arrow.name, button, {0.5f, 0.5f}, arrow.at, {48, 48});
-        kit.text(o, "Shape", arrow.glyph, 40, kCream);
+        kit.text(o, "Shape", arrow.glyph, 40, colour);
     }
 }
 
@@ -219,30 +224,36 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
     main.setShown(false);
 }
 
-void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
+void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const SettingsPanelLang& words) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {1000, 480}, card);
+    GameObject& page = kit.card("Settings", menuRoot, {940, 540}, card);
     struct Switch {
         const char* name;
         Color colour;
         void (Menu::*press)();
         Handle<GameObject> Menu::*cross;
-        void (*sign)(MenuKit&, GameObject&);
+        void (*sign)(MenuKit&, GameObject&, Color);
+        const std::string& label;
     };
     const Switch switches[] = {
         {"ButtonMusic", kGreen, &Menu::musicButtonClick, &Menu::musicOffCross,
-         [](MenuKit& k, GameObject& b) { k.text(b, "Note", "\xE2\x99\xAB", 120, kCream); }},
-        {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker},
-        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign}};
-    float x = -300;
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Note", "\xE2\x99\xAB", 120, c); }, words.music},
+        {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker, words.sound},
+        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign,
+         words.joystick}};
+    constexpr float kSize = 200, kGap = 290;
+    float x = -kGap;
     for (const Switch& s : switches) {
-        Button& button = kit.button(s.name, page, {x, -20}, {220, 220}, s.colour, "", 0,
+        Button& button = kit.button(s.name, page, {x, 20}, {kSize, kSize}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
-        s.sign(kit, button.object());
-        menu.*s.cross = &kit.cross(button.object());
-        x += 300;
+        s.sign(kit, button.object(), ui::writingOn(s.colour));
+        menu.*s.cross = &kit.cross(button.object(), kSize * 0.3f);
+        // The switch's name under it, on the card.
+        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -135}, {270, 64});
+        kit.text(label, "Text", s.label, 44, kInk);
+        x += kGap;
     }
-    kit.button("ButtonBack", page, {450, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
+    kit.button("ButtonBack", page, {400, 200}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }
@@ -251,12 +262,12 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
 // page shows the shop's sign and can be closed.
 void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Shop", menuRoot, {1000, 600}, card);
+    GameObject& page = kit.card("Shop", menuRoot, {940, 600}, card);
     drawCoin(kit, *card, {0, 60}, 200);
     GameObject& products = kit.object("Products", page);
-    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -170}, {900, 180});
+    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -170}, {860, 180});
     products.setShown(false);
-    kit.button("ButtonBack", page, {450, 250}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
+    kit.button("ButtonBack", page, {400, 230}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseMarket(); });
     page.setShown(false);
     menu.iapStore = &page;
@@ -269,16 +280,16 @@ struct QuestionTexts {
 GameObject& buildQuestion(MenuKit& kit, GameObject& parent, const std::string& name, QuestionTexts& texts,
                           std::function<void()> yes, std::function<void()> no) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card(name, parent, {1100, 560}, card);
+    GameObject& page = kit.card(name, parent, {940, 560}, card);
     texts.header = &kit.text(*card, "Header", "", 72, kInk);
-    texts.header->object().getComponent<RectTransform>()->place({0.5f, 1}, {0, -90}, {1000, 110});
+    texts.header->object().getComponent<RectTransform>()->place({0.5f, 1}, {0, -90}, {860, 110});
     texts.question = &kit.text(*card, "Question", "", 46, kInk, false);
-    texts.question->object().getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, 30}, {960, 180});
+    texts.question->object().getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, 30}, {840, 180});
     Button& yesButton =
-        kit.button("ButtonYes", page, {-210, -170}, {340, 120}, kGreen, "", 0, std::move(yes));
-    Button& noButton = kit.button("ButtonNo", page, {210, -170}, {340, 120}, kPeach, "", 0, std::move(no));
-    texts.yes = &kit.text(yesButton.object(), "Label", "", 54, kCream);
-    texts.no = &kit.text(noButton.object(), "Label", "", 54, kCream);
+        kit.button("ButtonYes", page, {-200, -170}, {340, 120}, kGreen, "", 0, std::move(yes));
+    Button& noButton = kit.button("ButtonNo", page, {200, -170}, {340, 120}, kPeach, "", 0, std::move(no));
+    texts.yes = &kit.text(yesButton.object(), "Label", "", 54, ui::writingOn(kGreen));
+    texts.no = &kit.text(noButton.object(), "Label", "", 54, ui::writingOn(kPeach));
     page.setShown(false);
     return page;
 }
@@ -317,7 +328,7 @@ void buildQuestions(MenuKit& kit, GameObject& mainPage, Menu& menu, GameScript& 
 // The level selection's own menu button, at the top right as on the game panel.
 void buildLevelSelectionMenuButton(MenuKit& kit, GameScript& script, Menu& menu) {
     if (!script.levelObject) return;
-    GameObject& o = kit.placed("MenuButton", *script.levelObject, {1, 1}, {-125, -115}, {130, 130});
+    GameObject& o = kit.placed("MenuButton", *script.levelObject, {1, 1}, {-115, -115}, {130, 130});
     Image& look = kit.image(o, kPurple, 39, true);
     for (int i = 0; i < 3; ++i) {
         GameObject& bar = kit.placed("Bar" + std::to_string(i + 1), o, {0.5f, 0.5f},
@@ -366,7 +377,7 @@ void buildGameMenu(Scene& scene, GameObject& canvas, GameScript& script, Setting
 
     buildCloud(kit, root, menu);
     buildMainPage(kit, root, menu, script);
-    buildSettingsPage(kit, root, menu);
+    buildSettingsPage(kit, root, menu, script.selectedLanguage.settingsPanel);
     buildShopPage(kit, root, menu);
     buildQuestions(kit, *root.child("MainMenu"), menu, script, settings);
     buildLevelButtonDraws(kit, script);

@@ -29,15 +29,18 @@ using ui::rectOf;
 using ui::uiObject;
 
 // The palette: soft colours that sit with the pastel pieces.
-const Color kInk = Color::rgb(0x3B3452);
-const Color kCream = Color::rgb(0xFFF8EE);
+const Color kInk = ui::kInkColour;
+const Color kCream = ui::kCreamColour;
+// Dark enough for cream writing.
+const Color kPurple = Color::rgb(0x6A5FA8);
 const Color kCover = Color::rgb(0x2A2540);
 const Color kLocked = Color::rgb(0xB9B3C9);
 const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Color::rgb(0xB7A6EA),
                                 Color::rgb(0x94C6EE), Color::rgb(0xF3D27A)};
 
-constexpr float kLevelButtonSize = 150;
-constexpr float kLevelButtonSpacing = 44;
+// Six buttons and their gaps fit across a phone held upright (1080 reference pixels).
+constexpr float kLevelButtonSize = 128;
+constexpr float kLevelButtonSpacing = 28;
 
 // Starts one level as soon as the level selection has faded in (the --level start).
 class StartLevelOnOpen : public Component {
@@ -78,7 +81,7 @@ Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).place(anchor, position, size, anchor);
     Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
-    addText(scene, o, "Label", label, fontSize, kCream);
+    addText(scene, o, "Label", label, fontSize, ui::writingOn(colour));
     return addButton(o, look);
 }
 
@@ -99,6 +102,67 @@ void addLock(Scene& scene, GameObject& button) {
     GameObject& keyhole = uiObject(scene, "Keyhole", lock);
     rectOf(keyhole).place({0.5f, 0.5f}, {0, -14}, {14, 26});
     addImage(keyhole, kLocked, 7);
+}
+
+const Color kGold = Color::rgb(0xF3C05A);
+
+// The marks of a level button that the controller shows: a star once the level is won, a bar under
+// the newest open level.
+void addProgressMarks(Scene& scene, GameObject& button) {
+    GameObject& done = uiObject(scene, "Done", button);
+    rectOf(done).place({1, 1}, {-6, -6}, {60, 60});
+    addImage(done, kGold, 30).raycastTarget = false;
+    addText(scene, done, "Star", "\xE2\x98\x85", 42, ui::writingOn(kGold));
+    done.setShown(false);
+    GameObject& next = uiObject(scene, "Next", button);
+    rectOf(next).place({0.5f, 0}, {0, -26}, {96, 16});
+    addImage(next, kGold, 8).raycastTarget = false;
+    next.setShown(false);
+}
+
+// Arrows at the ends of the level row while a button lies (partly) beyond that end; a press pages along.
+class ScrollArrows : public Component {
+  public:
+    Handle<ScrollView> view;
+    Handle<GameObject> left, right;
+
+    void update(float) override {
+        GameObject* content = view ? view->content.get() : nullptr;
+        if (!content || content->children().empty()) return;
+        const Screen& screen = engine().screen();
+        const UiBox shown = engine().ui().boxOf(view->object(), screen);
+        const UiBox first = engine().ui().boxOf(*content->children().front(), screen);
+        const UiBox last = engine().ui().boxOf(*content->children().back(), screen);
+        if (left) left->setShown(first.min.x < shown.min.x - 0.5f);
+        if (right) right->setShown(last.max.x > shown.max.x + 0.5f);
+    }
+    void page(float direction) {
+        if (!view) return;
+        const Screen& screen = engine().screen();
+        const float width = engine().ui().boxOf(view->object(), screen).size().x / screen.uiScale();
+        const Vec2 p = view->contentPosition();
+        view->setContentPosition({p.x - direction * width * 0.75f, p.y});
+    }
+};
+
+void addScrollArrows(Scene& scene, GameObject& scroll, ScrollView& view) {
+    auto& arrows = scroll.addComponent<ScrollArrows>();
+    arrows.view = &view;
+    struct End {
+        const char* name;
+        float anchor, x, direction;
+        const char* glyph;
+    };
+    const End ends[] = {{"ScrollLeft", 0, 44, -1, "\xE2\x97\x80"}, {"ScrollRight", 1, -44, 1, "\xE2\x96\xB6"}};
+    for (const End& end : ends) {
+        Button& button = labelledButton(scene, scroll, end.name, {end.anchor, 0.5f}, {end.x, 0}, {80, 80},
+                                        kCream, end.glyph, 40);
+        rectOf(button.object()).pivot = {0.5f, 0.5f};
+        button.addOnClick([a = Handle<ScrollArrows>(&arrows), d = end.direction] {
+            if (a) a->page(d);
+        });
+        (end.direction < 0 ? arrows.left : arrows.right) = &button.object();
+    }
 }
 
 void addCover(Scene& scene, GameObject& panel, const std::string& name, Handle<Image>& into) {
@@ -142,22 +206,22 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
     }
 
     Text& title = addText(scene, panel, "Title", "Quarro", 132, kInk);
-    rectOf(title.object()).place({0.5f, 1}, {0, -150}, {1200, 180});
+    rectOf(title.object()).place({0.5f, 1}, {0, -150}, {900, 180});
 
     GameObject& scroll = uiObject(scene, "LevelScroll", panel);
     rectOf(scroll).anchorMin = {0, 0.5f};
     rectOf(scroll).anchorMax = {1, 0.5f};
     rectOf(scroll).anchoredPosition = {0, -20};
-    rectOf(scroll).sizeDelta = {-160, 260};
+    rectOf(scroll).sizeDelta = {-80, 240};
     addImage(scroll, Color::rgb(0xFFFFFF, 0.35f), 60);
     auto& view = scroll.addComponent<ScrollView>();
     script.levelScrollRect = &view;
 
     GameObject& row = uiObject(scene, "Levels", scroll);
-    rectOf(row).sizeDelta = {0, 260};
+    rectOf(row).sizeDelta = {0, 240};
     auto& layout = row.addComponent<LayoutRow>();
     layout.spacing = kLevelButtonSpacing;
-    layout.paddingLeft = layout.paddingRight = 60;
+    layout.paddingLeft = layout.paddingRight = 40;
     view.content = &row;
     script.levelButtonContainer = &layout;
 
@@ -166,14 +230,17 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         const std::string number = std::to_string(k + 1);
         GameObject& b = uiObject(scene, "Level" + number, row);
         rectOf(b).sizeDelta = {kLevelButtonSize, kLevelButtonSize};
-        Image& look = addImage(b, kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)], 40);
+        const Color colour = kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)];
+        Image& look = addImage(b, colour, 36);
         Button& button = addButton(b, look);
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
-        addText(scene, b, "Number", number, 68, kCream);
+        addText(scene, b, "Number", number, 64, ui::writingOn(colour));
         addLock(scene, b);
+        addProgressMarks(scene, b);
         script.levelButtons.emplace_back(&button);
     }
+    addScrollArrows(scene, scroll, view);
 
     Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
                                       Color::rgb(0xE99AB4), "?", 84);
@@ -198,8 +265,8 @@ void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool sho
                         {"Left", "\xE2\x97\xA3", {-96, -96}, &GameScript::joystickLeft},
                         {"Right", "\xE2\x97\xA5", {96, 96}, &GameScript::joystickRight}};
     for (const Key& key : keys) {
-        Button& button = labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124},
-                                        Color::rgb(0x7F74B8, 0.92f), key.arrow, 56);
+        Button& button =
+            labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124}, kPurple, key.arrow, 56);
         button.addOnClick([&script, press = key.press] { (script.*press)(); });
     }
     pad.setShown(shown);
@@ -216,13 +283,13 @@ void buildIntroduction(Scene& scene, GameObject& panel, GameScript& script, Game
     intro.background = &backdrop.addComponent<CanvasGroup>();
 
     GameObject& card = uiObject(scene, "IntroCard", introPanel);
-    rectOf(card).place({0.5f, 0.5f}, {0, 60}, {1100, 420});
+    rectOf(card).place({0.5f, 0.5f}, {0, 60}, {940, 440});
     Image& picture = addImage(card, kCream, 48);
     picture.raycastTarget = false;
     script.introductionTextImage = &picture;
     intro.animationSpriteObjects.emplace_back(&picture);
     Text& text = addText(scene, card, "IntroText", "", 50, kInk, false);
-    rectOf(text.object()).stretch(60, 40, 60, 40);
+    rectOf(text.object()).stretch(50, 40, 50, 40);
     script.introductionText = &text;
     intro.animationObjects.emplace_back(&text.object().addComponent<CanvasGroup>());
 
@@ -241,34 +308,34 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
 
     // The level number, in a badge at the top left.
     GameObject& badge = uiObject(scene, "LevelBadge", panel);
-    rectOf(badge).place({0, 1}, {60, -50}, {200, 130}, {0, 1});
-    addImage(badge, Color::rgb(0x7F74B8, 0.92f), 40).raycastTarget = false;
+    rectOf(badge).place({0, 1}, {50, -50}, {180, 130}, {0, 1});
+    addImage(badge, kPurple, 40).raycastTarget = false;
     script.levelNumberText = &addText(scene, badge, "LevelNumber", "", 72, kCream);
 
     // Menu and hint buttons at the top right.
-    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-60, -50}, {130, 130},
-                                  Color::rgb(0x7F74B8, 0.92f), "", 10);
+    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-50, -50}, {130, 130}, kPurple, "", 10);
     for (int i = 0; i < 3; ++i) {
         GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
         rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
         addImage(bar, kCream, 6).raycastTarget = false;
     }
-    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-220, -50}, {210, 130},
-                                  Color::rgb(0xF3C05A, 0.95f), "", 10);
+    const Color hintColour = Color::rgb(0xF3C05A);
+    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-200, -50}, {190, 130}, hintColour, "", 10);
     GameObject& coin = uiObject(scene, "Coin", hint.object());
-    rectOf(coin).place({0, 0.5f}, {28, 0}, {74, 74}, {0, 0.5f});
+    rectOf(coin).place({0, 0.5f}, {22, 0}, {74, 74}, {0, 0.5f});
     addImage(coin, Color::rgb(0xFFE7A3), 37).raycastTarget = false;
-    addText(scene, coin, "Mark", "?", 50, Color::rgb(0xB77A12));
-    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, kCream);
-    rectOf(count.object()).stretch(100, 0, 16, 0);
+    addText(scene, coin, "Mark", "?", 50, Color::rgb(0x8A5A00));
+    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, ui::writingOn(hintColour));
+    rectOf(count.object()).stretch(96, 0, 12, 0);
     script.hintButton = &hint;
     script.hintCount = &count;
 
     // The record panel's stopwatch, at the top centre while a record piece counts.
     GameObject& record = uiObject(scene, "RecordPanel", panel);
-    rectOf(record).place({0.5f, 1}, {0, -50}, {280, 110}, {0.5f, 1});
-    addImage(record, Color::rgb(0xE98A8A, 0.92f), 55).raycastTarget = false;
-    addText(scene, record, "Stopwatch", "", 56, kCream);
+    rectOf(record).place({0.5f, 1}, {0, -60}, {260, 110}, {0.5f, 1});
+    const Color recordColour = Color::rgb(0xE98A8A);
+    addImage(record, recordColour, 55).raycastTarget = false;
+    addText(scene, record, "Stopwatch", "", 56, ui::writingOn(recordColour));
     record.setShown(false);
     script.recordPanel = &record;
 
@@ -276,7 +343,7 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     GameObject& video = uiObject(scene, "IntroVideoPanel", panel);
     rectOf(video).place({0, 0}, {60, 60}, {420, 120}, {0, 0});
     Button& watch = labelledButton(scene, video, "WatchVideoButton", {0.5f, 0.5f}, {0, 0}, {420, 120},
-                                   Color::rgb(0x94C6EE, 0.95f), "", 40);
+                                   Color::rgb(0x94C6EE), "", 40);
     script.watchVideoText = watch.object().child("Label")->getComponent<Text>();
     watch.addOnClick([&script] { script.openNewCubePanel(); });
     video.setShown(false);
@@ -287,7 +354,7 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
 
     // The game-over caption over the middle of the board.
     GameObject& over = uiObject(scene, "GameOver", panel);
-    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {960, 240});
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {920, 240});
     auto& overGroup = over.addComponent<CanvasGroup>();
     overGroup.blocksRaycasts = false;
     addImage(over, kCover, 70).raycastTarget = false;

@@ -17,6 +17,16 @@ inline GameObject& uiObject(Scene& scene, const std::string& name, GameObject& p
 
 inline RectTransform& rectOf(GameObject& o) { return *o.getComponent<RectTransform>(); }
 
+// The two colours of the interface's writing: dark ink and the cream of the cards.
+inline constexpr Color kInkColour = Color::rgb(0x3B3452);
+inline constexpr Color kCreamColour = Color::rgb(0xFFF8EE);
+
+// Ink or cream, whichever reads better on `background` (as it shows over the cream cards).
+inline Color writingOn(Color background) {
+    const Color seen = over(background, kCreamColour);
+    return contrastRatio(kInkColour, seen) >= contrastRatio(kCreamColour, seen) ? kInkColour : kCreamColour;
+}
+
 inline Image& addImage(GameObject& o, Color colour, float radius = 0) {
     auto& image = o.addComponent<Image>();
     image.color = colour;
