@@ -187,11 +187,17 @@ float GameScript::keepNewestInView(float x) const {
     const Screen& screen = engine().screen();
     const float viewWidth = engine().ui().boxOf(levelScrollRect->object(), screen).size().x / screen.uiScale();
     const float s = levelButtonContainer ? levelButtonContainer->spacing : 0;
-    const float left = rect->anchoredPosition.x - s / 2;
-    const float right = rect->anchoredPosition.x + rect->sizeDelta.x * newest->object().localScale.x + s / 2;
-    if (x + right > viewWidth) x = viewWidth - right;
-    if (x + left < 0) x = -left;
-    return x;
+    const float width = rect->sizeDelta.x * newest->object().localScale.x;
+    const float left = rect->anchoredPosition.x;
+    // Whole, and a button's width clear of either end so that its neighbours show too; else in the middle,
+    // with the view's left end in a gap so that as many buttons as fit show whole.
+    if (x + left >= width + s && x + left + width <= viewWidth - width - s) return x;
+    const auto fitting = static_cast<int32_t>((viewWidth + s) / (width + s));
+    const int32_t first = std::max(0, lastLevel - std::max(0, fitting - 1) / 2);
+    const auto* firstRect = levelButtons[static_cast<size_t>(first)]
+                                ? levelButtons[static_cast<size_t>(first)]->object().getComponent<RectTransform>()
+                                : nullptr;
+    return firstRect ? -(firstRect->anchoredPosition.x - s / 2) : x;
 }
 
 void GameScript::setLevelBackgroundToLastLevel() {

@@ -191,7 +191,8 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     // Steps 1 to 4 of starting a level: the texts of the level and its board.
     void prepareLevel(int32_t level);
     void scrollToButton(int32_t buttonIndex);
-    // The content offset `x`, moved as little as needed to show the newest open level's button whole.
+    // The content offset `x`, or the one that puts the newest open level's button in the middle of the
+    // view when `x` would show it cut or at an end.
     float keepNewestInView(float x) const;
     // The finished mark on the won levels' buttons and the next mark on the newest open one.
     void showLevelProgress();

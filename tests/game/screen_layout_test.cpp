@@ -224,13 +224,19 @@ TEST(ScreenLayout, TheGamePanelsControlsDoNotCoverEachOther) {
 TEST(ScreenLayout, AtLeastSixLevelButtonsShowAtATime) {
     for (ScreenSize size : kScreens) {
         SCOPED_TRACE(named(size));
-        SizedGameWorld world(shippedContent(), size);
+        // Some levels won, so the row starts scrolled with its arrows out.
+        SizedGameWorld world(shippedContent(), size, [](const PlayerController& pc) { pc.setLastLevel(8); });
         ASSERT_TRUE(world.settle());
         const UiBox view = world.box("Canvas/LevelSelection/LevelScroll");
         int whole = 0;
         for (int32_t level = 1; level <= 20; ++level) {
-            const UiBox b = world.box("Canvas/LevelSelection/LevelScroll/Levels/Level" + std::to_string(level));
-            if (b.min.x >= view.min.x && b.max.x <= view.max.x) ++whole;
+            const std::string path = "Canvas/LevelSelection/LevelScroll/Levels/Level" + std::to_string(level);
+            const UiBox b = world.box(path);
+            if (b.min.x < view.min.x || b.max.x > view.max.x) continue;
+            ++whole;
+            // Nothing lies over a button in view: a tap on it reaches it.
+            const GameObject* hit = world.engine.ui().hit(world.scene(), world.engine.screen(), b.centre());
+            EXPECT_EQ(hit, world.scene().findAny(path)) << path << " is covered by " << (hit ? hit->path() : "nothing");
         }
         EXPECT_GE(whole, 6);
     }

@@ -153,10 +153,11 @@ void addScrollArrows(Scene& scene, GameObject& scroll, ScrollView& view) {
         float anchor, x, direction;
         const char* glyph;
     };
-    const End ends[] = {{"ScrollLeft", 0, 44, -1, "\xE2\x97\x80"}, {"ScrollRight", 1, -44, 1, "\xE2\x96\xB6"}};
+    // Under the row's ends, where they cover no level button.
+    const End ends[] = {{"ScrollLeft", 0, 70, -1, "\xE2\x97\x80"}, {"ScrollRight", 1, -70, 1, "\xE2\x96\xB6"}};
     for (const End& end : ends) {
-        Button& button = labelledButton(scene, scroll, end.name, {end.anchor, 0.5f}, {end.x, 0}, {80, 80},
-                                        kCream, end.glyph, 40);
+        Button& button = labelledButton(scene, scroll, end.name, {end.anchor, 0}, {end.x, -60}, {96, 80},
+                                        kPurple, end.glyph, 44);
         rectOf(button.object()).pivot = {0.5f, 0.5f};
         button.addOnClick([a = Handle<ScrollArrows>(&arrows), d = end.direction] {
             if (a) a->page(d);
@@ -206,7 +207,7 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
     }
 
     Text& title = addText(scene, panel, "Title", "Quarro", 132, kInk);
-    rectOf(title.object()).place({0.5f, 1}, {0, -150}, {900, 180});
+    rectOf(title.object()).place({0.5f, 1}, {0, -150}, {640, 180});
 
     GameObject& scroll = uiObject(scene, "LevelScroll", panel);
     rectOf(scroll).anchorMin = {0, 0.5f};
