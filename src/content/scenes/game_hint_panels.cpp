@@ -34,12 +34,7 @@ Text& addLabel(Scene& scene, GameObject& parent, const std::string& name, const 
                Vec2 size, float fontSize, Color colour = kInk) {
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).place({0.5f, 0.5f}, at, size);
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = fontSize;
-    text.color = colour;
-    text.bold = true;
-    return text;
+    return ui::addWords(o, value, fontSize, colour);
 }
 
 struct LabelledButton {

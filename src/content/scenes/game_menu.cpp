@@ -61,12 +61,7 @@ class MenuKit {
                Color colour, bool bold = true) {
         GameObject& o = object(name, parent);
         o.getComponent<RectTransform>()->stretch();
-        auto& t = o.addComponent<Text>();
-        t.text = value;
-        t.fontSize = size;
-        t.color = colour;
-        t.bold = bold;
-        return t;
+        return ui::addWords(o, value, size, colour, bold);
     }
 
     // A rounded button with an optional centred label; every press clicks. The kit is gone by the time

@@ -1,6 +1,7 @@
 // The lobby: a few pieces, the two characters and the title, while the game scene loads behind it.
 #include "content/scenes/board_framing.h"
 #include "content/scenes/scenes.h"
+#include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -111,12 +112,9 @@ void buildMusic(Scene& scene, SettingsStore* settings) {
 
 Text& addPrompt(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float y,
                float size, bool bold) {
-    GameObject& o = scene.createObject(name, &parent);
-    o.addComponent<RectTransform>().place({0.5f, 0}, {0, y}, {1000, size * 1.5f}, {0.5f, 0});
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = size;
-    text.bold = bold;
+    GameObject& o = ui::uiObject(scene, name, parent);
+    ui::rectOf(o).place({0.5f, 0}, {0, y}, {1000, size * 1.5f}, {0.5f, 0});
+    Text& text = ui::addWords(o, value, size, Color{1, 1, 1, 1}, bold);
     text.wrap = false;
     return text;
 }

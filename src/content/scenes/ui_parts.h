@@ -27,6 +27,16 @@ inline Color writingOn(Color background) {
     return contrastRatio(kInkColour, seen) >= contrastRatio(kCreamColour, seen) ? kInkColour : kCreamColour;
 }
 
+// Words on `o`, laid out in its rectangle.
+inline Text& addWords(GameObject& o, const std::string& value, float size, Color colour, bool bold = true) {
+    auto& text = o.addComponent<Text>();
+    text.text = value;
+    text.fontSize = size;
+    text.color = colour;
+    text.bold = bold;
+    return text;
+}
+
 inline Image& addImage(GameObject& o, Color colour, float radius = 0) {
     auto& image = o.addComponent<Image>();
     image.color = colour;
