@@ -227,6 +227,11 @@ bool SdlPlatform::pollEvents(Engine& engine) {
             case SDLK_KP_ENTER: input.pressKey(Key::Return); break;
             case SDLK_ESCAPE:
             case SDLK_AC_BACK: input.pressKey(Key::Escape); break;
+            case SDLK_BACKSPACE: input.pressKey(Key::Backspace); break;
+            case SDLK_r: input.pressKey(Key::R); break;
+            case SDLK_z: input.pressKey(Key::Z); break;
+            case SDLK_SPACE: input.pressKey(Key::Space); break;
+            case SDLK_TAB: input.pressKey(Key::Tab); break;
             default: break;
             }
             break;

@@ -15,6 +15,8 @@
 #include "store/settings_store.h"
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/button_shake.h"
+#include "presentation/caption_pop.h"
 #include "presentation/game_over_animation.h"
 
 #include <algorithm>
@@ -285,6 +287,22 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.hintButton = &hint;
     script.hintCount = &count;
 
+    // Undo and restart beside the hint button, the level's introduction again beside the level number.
+    const GamePanelLang& words = script.selectedLanguage.gamePanel;
+    Button& undo = labelledButton(scene, panel, "UndoButton", {1, 1}, {-460, -50}, {190, 130},
+                                  Color::rgb(0x5E9BD6, 0.95f), words.undo, 44);
+    undo.addOnClick([&script] { script.undoMove(); });
+    script.undoButton = &undo;
+    script.undoShake = &undo.object().addComponent<ButtonShake>();
+    Button& restart = labelledButton(scene, panel, "RestartButton", {1, 1}, {-680, -50}, {210, 130},
+                                     Color::rgb(0x4FA383, 0.95f), words.restart, 44);
+    restart.addOnClick([&script] { script.restartLevelNow(); });
+    Button& info = labelledButton(scene, panel, "InfoButton", {0, 1}, {290, -50}, {150, 130},
+                                  Color::rgb(0x7F74B8, 0.92f), words.info, 40);
+    info.addOnClick([&script] { script.openLevelInfo(); });
+    info.object().setShown(false);
+    script.infoButton = &info.object();
+
     // The record panel's stopwatch, at the top centre while a record piece counts.
     GameObject& record = uiObject(scene, "RecordPanel", panel);
     rectOf(record).place({0.5f, 1}, {0, -50}, {280, 110}, {0.5f, 1});
@@ -306,19 +324,51 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     buildJoystick(scene, panel, script, joystickShown);
     buildIntroduction(scene, panel, script, intro);
 
-    // The game-over caption over the middle of the board.
+    // The game-over caption over the middle of the board, on a solid band, with why under it.
     GameObject& over = uiObject(scene, "GameOver", panel);
-    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {960, 240});
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {1100, 300});
     auto& overGroup = over.addComponent<CanvasGroup>();
     overGroup.blocksRaycasts = false;
     addImage(over, kCover, 70).raycastTarget = false;
     Text& overText = addText(scene, over, "GameOverText", script.selectedLanguage.gameover, 96, kCream);
+    rectOf(overText.object()).place({0.5f, 1}, {0, -30}, {1040, 140}, {0.5f, 1});
+    Text& reason = addText(scene, over, "GameOverReason", "", 52, Color::rgb(0xFFD66B));
+    rectOf(reason.object()).place({0.5f, 0}, {0, 36}, {1040, 90}, {0.5f, 0});
     auto& overAnimation = over.addComponent<GameOverAnimation>();
     overAnimation.gameOverTextCanvas = &overGroup;
     overAnimation.gameOverText = &overText;
+    overAnimation.canvasEndAlpha = 1;
     over.setShown(false);
     script.gameOverTextObject = &over;
     script.gameOverText = &overText;
+    script.gameOverReasonText = &reason;
+
+    // The win's flourish, while the cover darkens before the next level.
+    GameObject& complete = uiObject(scene, "LevelComplete", panel);
+    rectOf(complete).place({0.5f, 0.5f}, {0, 40}, {1000, 220});
+    auto& completeGroup = complete.addComponent<CanvasGroup>();
+    completeGroup.blocksRaycasts = false;
+    addImage(complete, Color::rgb(0x3E8E6E), 70).raycastTarget = false;
+    addText(scene, complete, "LevelCompleteText", words.levelComplete, 100, kCream);
+    complete.addComponent<CaptionPop>().group = &completeGroup;
+    complete.setShown(false);
+    script.levelCompleteObject = &complete;
+
+    // The level's introduction, read again without leaving the level.
+    GameObject& infoPanel = uiObject(scene, "LevelInfoPanel", panel);
+    rectOf(infoPanel).stretch();
+    addImage(infoPanel, kCover.withAlpha(0.55f));
+    GameObject& card = uiObject(scene, "Card", infoPanel);
+    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 620});
+    addImage(card, kCream, 56);
+    Text& infoText = addText(scene, card, "Text", "", 50, kInk, false);
+    rectOf(infoText.object()).stretch(60, 170, 60, 50);
+    Button& ok = labelledButton(scene, card, "OkButton", {0.5f, 0}, {0, 40}, {300, 110}, Color::rgb(0x6FC2A0),
+                                words.ok, 50);
+    ok.addOnClick([&script] { script.closeLevelInfo(); });
+    infoPanel.setShown(false);
+    script.levelInfoPanel = &infoPanel;
+    script.levelInfoText = &infoText;
 
     addCover(scene, panel, "GameCover", transition.gameBlockObject);
     panel.setShown(false);
