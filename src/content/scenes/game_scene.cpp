@@ -10,6 +10,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
+#include "flow/keyboard_controls.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
 #include "store/settings_store.h"
@@ -386,6 +387,46 @@ void addSources(GameObject& camera) {
     }
 }
 
+Handle<Button> buttonAt(Scene& scene, const std::string& path) {
+    GameObject* o = scene.findAny(path);
+    return o ? o->getComponent<Button>() : nullptr;
+}
+
+// Back, confirm and the menu by key and game controller, panel by panel, the topmost first.
+void wireKeys(Scene& scene, GameObject& holder, GameScript& script) {
+    auto& keys = holder.addComponent<KeyboardControls>();
+    keys.game = &script;
+    auto layer = [&](const std::string& panel, const std::string& back, const std::string& confirm,
+                     const std::string& start = {}, bool takesMoves = false) {
+        KeyboardControls::Layer l;
+        l.panel = scene.findAny(panel);
+        if (!l.panel) return;
+        l.back = back.empty() ? nullptr : buttonAt(scene, panel + "/" + back);
+        l.confirm = confirm.empty() ? nullptr : buttonAt(scene, panel + "/" + confirm);
+        l.start = start.empty() ? nullptr : buttonAt(scene, start);
+        l.takesMoves = takesMoves;
+        keys.layers.push_back(std::move(l));
+    };
+    layer("Canvas/GamePanel/LevelInfoPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/GSConnectionTestPanel", "Card/OkButton", "Card/RetryButton");
+    layer("Canvas/HintPanels/BuyHintQuestionPanel", "Card/NoButton", "Card/YesButton");
+    layer("Canvas/HintPanels/NoHintPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/Menu/MainMenu/RestartQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu/QuitQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Settings", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Shop", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu", "ButtonClose", "ButtonClose", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/GamePanel", "MenuButton", "", "Canvas/GamePanel/MenuButton", true);
+    layer("Canvas/LevelSelection", "MenuButton", "", "Canvas/LevelSelection/MenuButton");
+    // On the level selection Return starts the newest level that is open.
+    if (!keys.layers.empty() && keys.layers.back().panel == scene.findAny("Canvas/LevelSelection"))
+        keys.layers.back().confirmNow = [&script]() -> Button* {
+            const int32_t newest = std::min(script.lastLevel, script.numberOfLevels - 1);
+            if (newest < 0 || static_cast<size_t>(newest) >= script.levelButtons.size()) return nullptr;
+            return script.levelButtons[static_cast<size_t>(newest)].get();
+        };
+}
+
 } // namespace
 
 void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& language, int32_t startLevel,
@@ -438,6 +479,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildGameMenu(scene, canvas, script, settings);
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    wireKeys(scene, cam, script);
 }
 
 } // namespace quarro
