@@ -107,6 +107,17 @@ Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name
     return addButton(o, look);
 }
 
+// A square button of the game panel's edges: a large sign with a small word under it.
+Button& signButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                   Color colour, const std::string& sign, const std::string& word) {
+    Button& button = labelledButton(scene, parent, name, anchor, position, {130, 130}, colour, "", 10);
+    Text& glyph = addText(scene, button.object(), "Sign", sign, 64, kCream);
+    rectOf(glyph.object()).stretch(0, 34, 0, 0);
+    Text& label = addText(scene, button.object(), "Word", word, 24, kCream);
+    rectOf(label.object()).place({0.5f, 0}, {0, 8}, {126, 34}, {0.5f, 0});
+    return button;
+}
+
 // A padlock drawn from rounded boxes: the shackle is a ring cut by the body.
 void addLock(Scene& scene, GameObject& button) {
     GameObject& lock = uiObject(scene, "Lock", button);
@@ -288,18 +299,19 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.hintButton = &hint;
     script.hintCount = &count;
 
-    // Undo and restart beside the hint button, the level's introduction again beside the level number.
+    // Undo and restart down the right edge under the menu button, the level's introduction again under
+    // the level number: a sign with its word under it.
     const GamePanelLang& words = script.selectedLanguage.gamePanel;
-    Button& undo = labelledButton(scene, panel, "UndoButton", {1, 1}, {-460, -50}, {190, 130},
-                                  Color::rgb(0x5E9BD6, 0.95f), words.undo, 44);
+    Button& undo = signButton(scene, panel, "UndoButton", {1, 1}, {-60, -200}, Color::rgb(0x3F7FBF, 0.95f),
+                              "\xE2\x86\xB6", words.undo);
     undo.addOnClick([&script] { script.undoMove(); });
     script.undoButton = &undo;
     script.undoShake = &undo.object().addComponent<ButtonShake>();
-    Button& restart = labelledButton(scene, panel, "RestartButton", {1, 1}, {-680, -50}, {210, 130},
-                                     Color::rgb(0x4FA383, 0.95f), words.restart, 44);
+    Button& restart = signButton(scene, panel, "RestartButton", {1, 1}, {-60, -350}, Color::rgb(0x3E8E6E, 0.95f),
+                                 "\xE2\x86\xBB", words.restart);
     restart.addOnClick([&script] { script.restartLevelNow(); });
-    Button& info = labelledButton(scene, panel, "InfoButton", {0, 1}, {290, -50}, {150, 130},
-                                  Color::rgb(0x7F74B8, 0.92f), words.info, 40);
+    Button& info = signButton(scene, panel, "InfoButton", {0, 1}, {60, -200}, Color::rgb(0x6A5FA8, 0.95f), "i",
+                              words.info);
     info.addOnClick([&script] { script.openLevelInfo(); });
     info.object().setShown(false);
     script.infoButton = &info.object();
