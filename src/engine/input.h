@@ -40,8 +40,10 @@ public:
     Vec2 pointerPosition() const { return position_; }
     bool keyWentDown(Key key) const { return keysDown_[static_cast<size_t>(key)]; }
     bool padWentDown(PadButton button) const { return padDown_[static_cast<size_t>(button)]; }
-    // Confirm: Return, or the pad's A.
-    bool submitWentDown() const { return keyWentDown(Key::Return) || padWentDown(PadButton::A); }
+    // Confirm: Return or Space, or the pad's A.
+    bool submitWentDown() const {
+        return keyWentDown(Key::Return) || keyWentDown(Key::Space) || padWentDown(PadButton::A);
+    }
     // Back: Escape (the phone's back key arrives as Escape), or the pad's B.
     bool backWentDown() const { return keyWentDown(Key::Escape) || padWentDown(PadButton::B); }
     // One of the four step directions from the arrow keys or the pad; none when no such press came.

@@ -157,6 +157,7 @@ TEST(Restart, TheRKeyStartsTheLevelAgainAtOnceAndAWonLevelIgnoresIt) {
     EXPECT_TRUE(world.shown("Canvas/GamePanel/LevelComplete"));
     EXPECT_EQ(textAt(world, "Canvas/GamePanel/LevelComplete/LevelCompleteText").text, "Level complete");
     EXPECT_FALSE(script.restartLevelNow());
+    EXPECT_FALSE(script.undoMove()) << "a won level is not taken back";
     world.engine.input().pressKey(Key::R);
     ASSERT_TRUE(world.runUntil([&] { return script.selectedLevel == 2; }, 3)) << "the win goes on";
     EXPECT_FALSE(world.shown("Canvas/GamePanel/LevelComplete")) << "gone behind the cover";
