@@ -339,18 +339,22 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
 
     // The game-over caption over the middle of the board, on a solid band, with why under it.
     GameObject& over = uiObject(scene, "GameOver", panel);
-    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {1100, 300});
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {1000, 320});
     auto& overGroup = over.addComponent<CanvasGroup>();
     overGroup.blocksRaycasts = false;
     addImage(over, kCover, 70).raycastTarget = false;
     Text& overText = addText(scene, over, "GameOverText", script.selectedLanguage.gameover, 96, kCream);
-    rectOf(overText.object()).place({0.5f, 1}, {0, -30}, {1040, 140}, {0.5f, 1});
-    Text& reason = addText(scene, over, "GameOverReason", "", 52, Color::rgb(0xFFD66B));
-    rectOf(reason.object()).place({0.5f, 0}, {0, 36}, {1040, 90}, {0.5f, 0});
+    rectOf(overText.object()).place({0.5f, 1}, {0, -24}, {940, 130}, {0.5f, 1});
+    // Room for two lines: a long reason wraps rather than running past a narrow screen.
+    Text& reason = addText(scene, over, "GameOverReason", "", 46, Color::rgb(0xFFD66B));
+    rectOf(reason.object()).place({0.5f, 0}, {0, 24}, {940, 140}, {0.5f, 0});
     auto& overAnimation = over.addComponent<GameOverAnimation>();
     overAnimation.gameOverTextCanvas = &overGroup;
     overAnimation.gameOverText = &overText;
     overAnimation.canvasEndAlpha = 1;
+    // Readable within a third of a second, well before the screen fades away.
+    overAnimation.canvasAlphaAnimationSpeed = 3;
+    overAnimation.textAlphaAnimationSpeed = 3;
     over.setShown(false);
     script.gameOverTextObject = &over;
     script.gameOverText = &overText;
