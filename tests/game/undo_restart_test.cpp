@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -271,6 +273,90 @@ TEST(Keys, TabAndTheDpadMoveTheFocusInAPanelAndReturnPressesIt) {
     EXPECT_FALSE(world.shown("Canvas/Menu/MainMenu"));
     EXPECT_TRUE(world.runUntil([&] { return world.boardReleased(); }, 2));
 }
+
+} // namespace
+} // namespace quarro::test
+
+namespace quarro::test {
+namespace {
+
+// The game scene over one rules fixture as its only level, with the game's language file.
+class FixtureGame : public GameWorld {
+  public:
+    explicit FixtureGame(const std::string& fixture)
+        : GameWorld(tree(fixture), {}, [](Scene& scene, SettingsStore* settings) {
+              buildGameScene(scene, settings, "English");
+          }) {}
+    ~FixtureGame() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+  private:
+    static inline std::filesystem::path root_;
+    static std::filesystem::path tree(const std::string& fixture) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("quarro-undo-") + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        root_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(root_);
+        for (const char* dir : {"Levels", "Hints", "Languages"})
+            std::filesystem::create_directories(root_ / dir);
+        std::filesystem::copy_file(std::filesystem::path(QUARRO_FIXTURES_DIR) / "rules" / (fixture + ".json"),
+                                   root_ / "Levels" / "1.json");
+        std::ofstream(root_ / "Hints" / "1.json") << "{ \"hints\": [] }";
+        std::filesystem::copy_file(gameFixtures() / "Languages" / "English.json",
+                                   root_ / "Languages" / "English.json");
+        return root_;
+    }
+};
+
+struct FixturePath {
+    const char* name;
+    const char* fixture;
+    const char* moves;
+    // The move (from 1) that shows or hides the record panel; 0 for none.
+    long recordPanelTurns = 0;
+};
+
+class UndoOnFixture : public ::testing::TestWithParam<FixturePath> {};
+
+// Rides, a record piece with its panel, a repeat piece: each step played in the game scene and taken
+// back with Backspace leaves the board and the record panel as they were.
+TEST_P(UndoOnFixture, EachStepTakenBackInTheGameScene) {
+    const FixturePath& c = GetParam();
+    FixtureGame world(c.fixture);
+    GameScript& script = world.script();
+    ASSERT_TRUE(world.startLevel(1));
+    for (const char* m = c.moves; *m; ++m) {
+        const std::string where = std::string(c.name) + " move " + std::to_string(m - c.moves + 1);
+        world.step(70);
+        const BoardState before = BoardState::capture(script);
+        const bool recordShown = script.recordPanel->shown();
+        world.playKeys(std::string(1, *m));
+        ASSERT_TRUE(world.runUntil([&] { return script.boardAtRest(); }, 10)) << where;
+        ASSERT_FALSE(before == BoardState::capture(script)) << where << ": the move changed nothing";
+        if (c.recordPanelTurns == m - c.moves + 1) {
+            EXPECT_NE(script.recordPanel->shown(), recordShown) << where << ": the step turns the record panel";
+        }
+        world.engine.input().pressKey(Key::Backspace);
+        world.step();
+        EXPECT_TRUE(before == BoardState::capture(script)) << where;
+        EXPECT_EQ(script.recordPanel->shown(), recordShown) << where;
+        EXPECT_FALSE(script.undoShake->shaking()) << where;
+        // And forward again, to go on from there.
+        world.playKeys(std::string(1, *m));
+        ASSERT_TRUE(world.runUntil([&] { return script.boardAtRest(); }, 10)) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, UndoOnFixture,
+                         ::testing::Values(FixturePath{"ride", "s_lock_ride", "RRRR"},
+                                           FixturePath{"recordPanel", "s_repeat_ab", "RRD", 3},
+                                           FixturePath{"recordReplay", "s_record", "RRR"},
+                                           FixturePath{"travel", "s_trade", "RDRL"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace quarro::test
