@@ -263,10 +263,9 @@ TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
     EXPECT_GE(played, 2) << "the README's script examples were not found";
 }
 
-// The README's command lines run headless or offscreen as written; the simulator's example prints
+// The README's command lines that run headless or offscreen run as written; the simulator's example prints
 // exactly the output shown under it.
 TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
-    const bool haveXvfb = std::system("command -v xvfb-run > /dev/null") == 0;
     int commands = 0;
     for (const Fence& fence : readmeFences()) {
         if (fence.info != "sh") continue;
@@ -275,7 +274,9 @@ TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
             const bool withOutput = line.rfind("$ ", 0) == 0;
             if (withOutput) line = line.substr(2);
             if (line.find("build/release/quarro") == std::string::npos) continue;
-            if (line.find("xvfb-run") != std::string::npos && !haveXvfb) continue;
+            // The X server line is the screenshot test's above; two "xvfb-run -a" at once can pick the
+            // same display.
+            if (line.find("xvfb-run") != std::string::npos) continue;
             const size_t comment = line.find("  #");
             if (comment != std::string::npos) line = line.substr(0, comment);
             const std::string cmd = "cd " + dir.string() + " && " + runnable(line) + " " +
