@@ -204,8 +204,9 @@ bool overlap(const UiBox& a, const UiBox& b) {
 }
 
 TEST(ScreenLayout, TheGamePanelsControlsDoNotCoverEachOther) {
-    const std::string controls[] = {"LevelBadge", "HintButton",      "MenuButton",
-                                    "RecordPanel", "IntroVideoPanel", "Joystick"};
+    const std::string controls[] = {"LevelBadge",      "HintButton", "MenuButton",    "RecordPanel",
+                                    "IntroVideoPanel", "Joystick",   "UndoButton",    "RestartButton",
+                                    "InfoButton"};
     for (ScreenSize size : kScreens) {
         SCOPED_TRACE(named(size));
         SizedGameWorld world(shippedContent(), size);

@@ -219,9 +219,9 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
     main.setShown(false);
 }
 
-void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const SettingsPanelLang& words) {
+void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const LanguageDO& words) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {940, 540}, card);
+    GameObject& page = kit.card("Settings", menuRoot, {940, 520}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -232,23 +232,26 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Set
     };
     const Switch switches[] = {
         {"ButtonMusic", kGreen, &Menu::musicButtonClick, &Menu::musicOffCross,
-         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Note", "\xE2\x99\xAB", 120, c); }, words.music},
-        {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker, words.sound},
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Note", "\xE2\x99\xAB", 110, c); }, words.settingsPanel.music},
+        {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker, words.settingsPanel.sound},
         {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign,
-         words.joystick}};
-    constexpr float kSize = 200, kGap = 290;
-    float x = -kGap;
+         words.settingsPanel.joystick},
+        {"ButtonUndo", kGold, &Menu::undoButtonClick, &Menu::undoOffCross,
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Arrow", "\xE2\x86\xB6", 110, c); },
+         words.gamePanel.undo}};
+    constexpr float kSize = 180, kGap = 215;
+    float x = -1.5f * kGap;
     for (const Switch& s : switches) {
         Button& button = kit.button(s.name, page, {x, 20}, {kSize, kSize}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object(), ui::writingOn(s.colour));
         menu.*s.cross = &kit.cross(button.object(), kSize * 0.3f);
         // The switch's name under it, on the card.
-        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -135}, {270, 64});
-        kit.text(label, "Text", s.label, 44, kInk);
+        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -125}, {210, 64});
+        kit.text(label, "Text", s.label, 40, kInk);
         x += kGap;
     }
-    kit.button("ButtonBack", page, {400, 200}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
+    kit.button("ButtonBack", page, {400, 190}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }
@@ -372,7 +375,7 @@ void buildGameMenu(Scene& scene, GameObject& canvas, GameScript& script, Setting
 
     buildCloud(kit, root, menu);
     buildMainPage(kit, root, menu, script);
-    buildSettingsPage(kit, root, menu, script.selectedLanguage.settingsPanel);
+    buildSettingsPage(kit, root, menu, script.selectedLanguage);
     buildShopPage(kit, root, menu);
     buildQuestions(kit, *root.child("MainMenu"), menu, script, settings);
     buildLevelButtonDraws(kit, script);
