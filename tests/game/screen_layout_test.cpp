@@ -187,6 +187,8 @@ TEST(ScreenLayout, EveryPanelFitsInsideTheScreenWithMargins) {
         "Canvas/GamePanel/GameOver",
         "Canvas/LevelSelection/Title",
         "Canvas/LevelSelection/LevelScroll",
+        "Canvas/LevelSelection/ScrollLeft",
+        "Canvas/LevelSelection/ScrollRight",
         "Canvas/LevelSelection/TutorialButton",
         "Canvas/LevelSelection/MenuButton",
     };
@@ -351,7 +353,7 @@ TEST(LevelProgress, TheNewestOpenLevelIsInViewOnOpeningAndOnReturning) {
         };
         ASSERT_TRUE(world.settle());
         EXPECT_TRUE(newestInView()) << "on opening";
-        EXPECT_TRUE(world.shown("Canvas/LevelSelection/LevelScroll/ScrollLeft"))
+        EXPECT_TRUE(world.shown("Canvas/LevelSelection/ScrollLeft"))
             << "earlier levels lie to the left";
 
         ASSERT_TRUE(world.startLevel(8));
@@ -366,13 +368,19 @@ TEST(LevelProgress, TheArrowsShowWhichWayTheRowScrollsAndPageAlongIt) {
     SizedGameWorld world(shippedContent(), kScreens[4]);
     ASSERT_TRUE(world.settle());
     const std::string scroll = "Canvas/LevelSelection/LevelScroll/";
-    EXPECT_FALSE(world.shown(scroll + "ScrollLeft")) << "the row starts at level 1";
-    ASSERT_TRUE(world.shown(scroll + "ScrollRight"));
+    const std::string panel = "Canvas/LevelSelection/";
+    EXPECT_FALSE(world.shown(panel + "ScrollLeft")) << "the row starts at level 1";
+    ASSERT_TRUE(world.shown(panel + "ScrollRight"));
+    // Drawn whole: nothing clips it away.
+    bool drawn = false;
+    for (const UiElement& e : world.engine.ui().collect(world.scene(), world.engine.screen()))
+        if (e.object == world.scene().findAny(panel + "ScrollRight")) drawn = !e.clipped;
+    EXPECT_TRUE(drawn);
     const float before = world.box(scroll + "Levels/Level1").min.x;
-    world.scene().findAny(scroll + "ScrollRight")->getComponent<Button>()->click();
+    world.scene().findAny(panel + "ScrollRight")->getComponent<Button>()->click();
     world.step();
     EXPECT_LT(world.box(scroll + "Levels/Level1").min.x, before);
-    EXPECT_TRUE(world.shown(scroll + "ScrollLeft"));
+    EXPECT_TRUE(world.shown(panel + "ScrollLeft"));
 }
 
 } // namespace

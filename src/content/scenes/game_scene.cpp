@@ -154,18 +154,20 @@ class ScrollArrows : public Component {
     }
 };
 
-void addScrollArrows(Scene& scene, GameObject& scroll, ScrollView& view) {
-    auto& arrows = scroll.addComponent<ScrollArrows>();
+// On the panel, not inside the scroll view, which would clip them away.
+void addScrollArrows(Scene& scene, GameObject& panel, ScrollView& view) {
+    auto& arrows = panel.addComponent<ScrollArrows>();
     arrows.view = &view;
     struct End {
         const char* name;
         float anchor, x, direction;
         const char* glyph;
     };
-    // Under the row's ends, where they cover no level button.
-    const End ends[] = {{"ScrollLeft", 0, 70, -1, "\xE2\x97\x80"}, {"ScrollRight", 1, -70, 1, "\xE2\x96\xB6"}};
+    // Under the row's ends (the row's middle is 20 below the panel's, its height 240), where they cover
+    // no level button.
+    const End ends[] = {{"ScrollLeft", 0, 110, -1, "\xE2\x97\x80"}, {"ScrollRight", 1, -110, 1, "\xE2\x96\xB6"}};
     for (const End& end : ends) {
-        Button& button = labelledButton(scene, scroll, end.name, {end.anchor, 0}, {end.x, -60}, {96, 80},
+        Button& button = labelledButton(scene, panel, end.name, {end.anchor, 0.5f}, {end.x, -200}, {96, 80},
                                         kPurple, end.glyph, 44);
         rectOf(button.object()).pivot = {0.5f, 0.5f};
         button.addOnClick([a = Handle<ScrollArrows>(&arrows), d = end.direction] {
@@ -250,7 +252,7 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         addProgressMarks(scene, b);
         script.levelButtons.emplace_back(&button);
     }
-    addScrollArrows(scene, scroll, view);
+    addScrollArrows(scene, panel, view);
 
     Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
                                       Color::rgb(0xE99AB4), "?", 84);
