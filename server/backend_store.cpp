@@ -2,6 +2,7 @@
 #include "backend_store.h"
 
 #include "services/json_text.h"
+#include "services/receipt.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -97,8 +98,8 @@ std::string randomHex(size_t bytes) {
     return hex(buffer.data(), bytes);
 }
 
-BackendStore::BackendStore(const ServerConfig& config, std::vector<ProductSource> packages)
-    : config_(config), packages_(std::move(packages)), receiptKey_(config.receiptKey) {}
+BackendStore::BackendStore(const ServerConfig& config, std::vector<ProductSource> packages, std::string receiptKey)
+    : config_(config), packages_(std::move(packages)), receiptKey_(std::move(receiptKey)) {}
 
 // ---- Accounts and sessions ----
 
@@ -207,6 +208,40 @@ Reply BackendStore::spend(PgConnection& db, int64_t accountId, const protocol::E
         if (spent.sqlState() != kCheckViolation) throw PgFailure{spent.error(), false};
         db.must("ROLLBACK TO SAVEPOINT spend");
         return refusal(409, {{kHintcoinCurrency, "INSUFFICIENT_FUNDS"}});
+    }
+    return ok();
+}
+
+Reply BackendStore::grantPackage(PgConnection& db, int64_t accountId, const protocol::EventRequest& request,
+                                 const ProductSource& package) {
+    bool wrongType = false;
+    const auto text = textAttribute(request.event, "receipt", wrongType);
+    if (wrongType) return refusal(400, {{"receipt", "NOT_A_STRING"}});
+    if (!text) return refusal(400, {{"receipt", "REQUIRED"}});
+    if (request.requestId.empty()) return refusal(400, {{"requestId", "REQUIRED"}});
+    std::string error;
+    const auto receipt = parseReceipt(*text, &error);
+    if (!receipt) return refusal(400, {{"receipt", error}});
+    if (!verifyReceipt(*receipt, receiptKey_)) return refusal(403, {{"receipt", "BAD_SIGNATURE"}});
+    // The amount is the server's own package's, never the client's.
+    if (receipt->productId != package.id) return refusal(403, {{"receipt", "OTHER_PRODUCT"}});
+    db.must("SAVEPOINT grant");
+    PgResult granted = db.run("INSERT INTO ledger(account_id, amount, reason, request_id) VALUES ($1, $2, 'purchase', "
+                              "$3) RETURNING id",
+                              {std::to_string(accountId), std::to_string(package.amount), request.requestId});
+    if (!granted.ok()) {
+        if (granted.sqlState() != kCheckViolation) throw PgFailure{granted.error(), false};
+        db.must("ROLLBACK TO SAVEPOINT grant");
+        return refusal(409, {{kHintcoinCurrency, "LIMIT_EXCEEDED"}});
+    }
+    PgResult once = db.run("INSERT INTO purchase(transaction_id, account_id, product_id, ledger_id, purchased_at) "
+                           "VALUES ($1, $2, $3, $4, $5)",
+                           {receipt->transactionId, std::to_string(accountId), receipt->productId, granted.text(0, 0),
+                            std::to_string(receipt->purchasedAt)});
+    if (!once.ok()) {
+        if (once.sqlState() != kUniqueViolation) throw PgFailure{once.error(), false};
+        db.must("ROLLBACK TO SAVEPOINT grant");
+        return refusal(409, {{"receipt", "ALREADY_USED"}});
     }
     return ok();
 }

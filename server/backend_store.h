@@ -28,7 +28,8 @@ std::string randomHex(size_t bytes);
 
 class BackendStore {
   public:
-    BackendStore(const ServerConfig& config, std::vector<ProductSource> packages);
+    // `receiptKey` is the store's signing key, which every purchase receipt must carry.
+    BackendStore(const ServerConfig& config, std::vector<ProductSource> packages, std::string receiptKey);
 
     // Makes the device's account on first use (its starting coins as the first ledger row) and a new
     // session; the answer carries the token, which is kept only as its hash.

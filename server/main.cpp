@@ -3,6 +3,7 @@
 #include "http_api.h"
 #include "migrations.h"
 #include "server_config.h"
+#include "services/receipt.h"
 
 #include <httplib.h>
 
@@ -68,10 +69,17 @@ int main(int argc, char** argv) {
     std::vector<ProductSource> packages;
     if (auto error = readPackageSet(packagesFile, packages); !error.empty()) return fail(error, 2);
 
+    const std::string keyFile = config.receiptKeyFile.empty()
+                                    ? (std::filesystem::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key").string()
+                                    : config.receiptKeyFile;
+    std::string keyError;
+    auto receiptKey = readReceiptKey(keyFile, &keyError);
+    if (!receiptKey) return fail(keyError, 2);
+
     PgConnection db(config.database);
     if (!db.ensure()) return fail("cannot open the database: " + db.error(), 1);
     if (auto error = migrate(db); !error.empty()) return fail("database schema: " + error, 1);
-    BackendStore store(config, std::move(packages));
+    BackendStore store(config, std::move(packages), std::move(*receiptKey));
 
     if (config.messageUserId) {
         try {

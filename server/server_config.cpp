@@ -183,9 +183,8 @@ std::string readSettingsFile(ServerConfig& c) {
             c.threads = int(n);
         } else if (m.key == "packagesFile") {
             error = readText(v, m.key, c.packagesFile);
-        } else if (m.key == "receiptKey") {
-            error = readText(v, m.key, c.receiptKey);
-            if (error.empty() && c.receiptKey.empty()) error = "receiptKey: must not be empty";
+        } else if (m.key == "receiptKeyFile") {
+            error = readText(v, m.key, c.receiptKeyFile);
         } else if (m.key == "tlsCertificate") {
             error = readText(v, m.key, c.tlsCertificate);
         } else if (m.key == "tlsKey") {

@@ -31,7 +31,7 @@ struct ServerConfig {
     // Settings file.
     int32_t startingCoins = 3;
     std::string packagesFile; // empty: the shipped assets/Backend/packages.json
-    std::string receiptKey;   // the store's signing key; empty: the local store's
+    std::string receiptKeyFile; // the store's signing key; empty: the shipped assets/Store/receipt.key
     int64_t sessionSeconds = 24 * 3600;
     double requestsPerSecond = 50;
     double requestBurst = 100;
