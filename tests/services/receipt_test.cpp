@@ -138,7 +138,9 @@ TEST(Receipt, KeyIsTheFirstLineOfItsFile) {
         std::string error;
         EXPECT_EQ(readReceiptKey(file, &error), c.key) << file;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
-        if (!c.key) EXPECT_NE(error.find(file), std::string::npos) << error;
+        if (!c.key) {
+            EXPECT_NE(error.find(file), std::string::npos) << error;
+        }
     }
 }
 
