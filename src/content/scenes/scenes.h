@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +11,8 @@
 
 namespace quarro {
 
+class BackendClient;
+class Engine;
 class GameObject;
 class GameScript;
 class Scene;
@@ -21,6 +25,8 @@ struct GameSceneSetup {
     std::string dataDir;
     // A hint path (from 1) that the started level plays through the joystick once its board is released.
     std::optional<int32_t> hintReplay;
+    // Makes the backend client when the game talks to a server; unset: the embedded backend by `backend`.
+    std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
 };
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
