@@ -225,13 +225,13 @@ Reply BackendStore::grantPackage(PgConnection& db, int64_t accountId, const prot
     if (!verifyReceipt(*receipt, receiptKey_)) return refusal(403, {{"receipt", "BAD_SIGNATURE"}});
     // The amount is the server's own package's, never the client's.
     if (receipt->productId != package.id) return refusal(403, {{"receipt", "OTHER_PRODUCT"}});
-    db.must("SAVEPOINT grant");
+    db.must("SAVEPOINT package_grant");
     PgResult granted = db.run("INSERT INTO ledger(account_id, amount, reason, request_id) VALUES ($1, $2, 'purchase', "
                               "$3) RETURNING id",
                               {std::to_string(accountId), std::to_string(package.amount), request.requestId});
     if (!granted.ok()) {
         if (granted.sqlState() != kCheckViolation) throw PgFailure{granted.error(), false};
-        db.must("ROLLBACK TO SAVEPOINT grant");
+        db.must("ROLLBACK TO SAVEPOINT package_grant");
         return refusal(409, {{kHintcoinCurrency, "LIMIT_EXCEEDED"}});
     }
     PgResult once = db.run("INSERT INTO purchase(transaction_id, account_id, product_id, ledger_id, purchased_at) "
@@ -240,7 +240,7 @@ Reply BackendStore::grantPackage(PgConnection& db, int64_t accountId, const prot
                             std::to_string(receipt->purchasedAt)});
     if (!once.ok()) {
         if (once.sqlState() != kUniqueViolation) throw PgFailure{once.error(), false};
-        db.must("ROLLBACK TO SAVEPOINT grant");
+        db.must("ROLLBACK TO SAVEPOINT package_grant");
         return refusal(409, {{"receipt", "ALREADY_USED"}});
     }
     return ok();
