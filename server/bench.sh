@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The server's speed figures on loopback: a throw-away PostgreSQL cluster, one quarro-server on it, then
+# The server's speed figures on loopback: a throw-away PostgreSQL cluster (with fsync on, as in
+# production), one quarro-server on it, then
 # quarro-server-load (single spends one after another, then mixed traffic of 50 devices at 1,000
 # requests per second for 30 s). Extra arguments go to quarro-server-load.
 #   server/bench.sh [BUILD_DIR] [load options]     (BUILD_DIR defaults to build/release)
@@ -13,13 +14,14 @@ work=$(mktemp -d /tmp/quarro-bench.XXXXXX)
 server_pid=
 finish() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-    server/test_cluster.sh cleanup "$work/cluster"
+    server/pg.sh stop "$work/data" || true
     rm -rf "$work"
 }
 trap finish EXIT
-server/test_cluster.sh setup "$work/cluster"
+chmod 755 "$work"
+conninfo=$(server/pg.sh start "$work/data" "$work/socket")
 echo '{"startingCoins":1000000,"threads":64,"requestsPerSecond":1000,"requestBurst":1000}' >"$work/settings.json"
-"$build/server/quarro-server" --port 0 --port-file "$work/port" --database "$(head -1 "$work/cluster")" \
+"$build/server/quarro-server" --port 0 --port-file "$work/port" --database "$conninfo" \
     --config "$work/settings.json" >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.1; done

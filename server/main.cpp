@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     http->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http->set_payload_max_length(size_t(config.maxBodyBytes));
     http->set_keep_alive_max_count(10000);
+    http->set_tcp_nodelay(true);
     http->set_read_timeout(5, 0);
     RateLimiter limiter(config.requestsPerSecond, config.requestBurst);
     installRoutes(*http, config, store, limiter);

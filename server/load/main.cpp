@@ -65,6 +65,7 @@ void mixedTraffic(const Settings& s) {
         devices.emplace_back([&, d] {
             httplib::Client http(s.url);
             http.set_keep_alive(true);
+            http.set_tcp_nodelay(true);
             http.set_read_timeout(5, 0);
             std::mt19937 random{unsigned(d)};
             const std::string token = login(http, "load-" + std::to_string(random()) + "-" + std::to_string(d));
@@ -103,6 +104,7 @@ void mixedTraffic(const Settings& s) {
 void singleSpends(const Settings& s) {
     httplib::Client http(s.url);
     http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
     const std::string token = login(http, "spender-" + std::to_string(std::random_device{}()));
     const auto headers = bearer(token);
     std::vector<double> ms;

@@ -97,6 +97,7 @@ void HttpBackendClient::workerLoop() {
     http.set_read_timeout(seconds(config_.readTimeoutSeconds));
     http.set_write_timeout(seconds(config_.readTimeoutSeconds));
     http.set_keep_alive(true);
+    http.set_tcp_nodelay(true);
     for (;;) {
         Job job;
         {
