@@ -4,6 +4,8 @@
 # quarro-server-load (single spends one after another, then mixed traffic of 50 devices at 1,000
 # requests per second for 30 s). Extra arguments go to quarro-server-load.
 #   server/bench.sh [BUILD_DIR] [load options]     (BUILD_DIR defaults to build/release)
+# QUARRO_BENCH_FSYNC=off runs the cluster without fsync, to see the figures of the server and database
+# work alone, apart from the disk's flush time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -19,7 +21,9 @@ finish() {
 }
 trap finish EXIT
 chmod 755 "$work"
-conninfo=$(server/pg.sh start "$work/data" "$work/socket")
+fast=
+[ "${QUARRO_BENCH_FSYNC:-on}" = off ] && fast=--fast
+conninfo=$(server/pg.sh start "$work/data" "$work/socket" $fast)
 echo '{"startingCoins":1000000,"threads":64,"requestsPerSecond":1000,"requestBurst":1000}' >"$work/settings.json"
 "$build/server/quarro-server" --port 0 --port-file "$work/port" --database "$conninfo" \
     --config "$work/settings.json" >"$work/server.log" 2>&1 &
