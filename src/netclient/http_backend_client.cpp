@@ -33,7 +33,7 @@ std::string wireRequestId(const std::string& outboxId, const std::string& device
 
 std::string checkBackendUrl(const std::string& url) {
     const std::string refused =
-        "--backend must be 'local', 'offline' or a server address such as http://127.0.0.1:8380, not '" + url + "'";
+        "--backend must be 'local' or 'offline', or a server address such as http://127.0.0.1:8380, not '" + url + "'";
     std::string_view rest = url;
     if (rest.rfind("http://", 0) == 0)
         rest.remove_prefix(7);

@@ -6,6 +6,7 @@
 #include "netclient/http_backend_client.h"
 #include "services/backend_receivers.h"
 #include "services/gs_connection_test_controller.h"
+#include "services/receipt.h"
 #include "services/user_service.h"
 
 #include "../support/scratch.h"
@@ -123,6 +124,48 @@ TEST_F(GameOnServer, AnAchievementAwardsItsCoinsAndItsMessageIsShownOnce) {
     EXPECT_EQ(game.screen->messages[0].body, "First win");
     EXPECT_EQ(game.screen->messages[0].type, MessageType::ACHIEVEMENT);
     EXPECT_EQ(ledger.rows(sessionOf(*game.client, server.url()), "achievement"), 1);
+}
+
+TEST_F(GameOnServer, ABoughtPackageIsGrantedForItsReceiptOnly) {
+    ServerProcess server;
+    Game game(server.url(), outbox());
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
+    auto key = readReceiptKey(std::filesystem::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key", nullptr);
+    ASSERT_TRUE(key);
+    const Receipt receipt{kLocalStoreName, "net.halvedge.quarrovessa.iap.coins15", uniqueName("tx"), 1766620800, ""};
+    game.service->buyCoinRequest("coinPackage2");                           // no receipt: nothing
+    game.service->buyCoinRequest("coinPackage2", signReceipt(receipt, *key)); // 15 coins
+    game.service->buyCoinRequest("coinPackage2", signReceipt(receipt, *key)); // the same purchase again
+    ASSERT_TRUE(game.until([&] { return game.client->outboxFile().outbox().empty() && game.client->inFlight() == 0; }));
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 18; }));
+    EXPECT_EQ(ledger.rows(sessionOf(*game.client, server.url()), "purchase"), 1);
+}
+
+TEST_F(GameOnServer, AScriptMessageFromTheServerIsShownOnceWithItsTexts) {
+    ServerProcess server;
+    Game game(server.url(), outbox());
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
+    HttpAnswer account = request(server.url(), "GET", "/v1/account", "", sessionOf(*game.client, server.url()));
+    std::string error;
+    auto details = protocol::readAccountAnswer(account.body, error);
+    ASSERT_TRUE(details) << error;
+    const std::string send = std::string(QUARRO_SERVER_BIN) + " --database '" + clusterConninfo() +
+                             "' --send-message " + details->userId + " --title 'Winter' --summary 'Snow on level 3'";
+    ASSERT_EQ(std::system(send.c_str()), 0);
+    ASSERT_TRUE(game.until([&] { return !game.screen->messages.empty(); }));
+    for (int i = 0; i < 5; ++i) {
+        const uint64_t before = game.engine.time().frameCount;
+        game.until([&] { return game.engine.time().frameCount > before + 10; });
+    }
+    ASSERT_EQ(game.screen->messages.size(), 1u);
+    EXPECT_EQ(game.screen->messages[0].title, "Winter");
+    EXPECT_EQ(game.screen->messages[0].body, "Snow on level 3");
+    EXPECT_EQ(game.screen->messages[0].type, MessageType::MESSAGE);
+    // A player nobody has is refused.
+    EXPECT_NE(std::system((std::string(QUARRO_SERVER_BIN) + " --database '" + clusterConninfo() +
+                           "' --send-message nobody --title a --summary b 2>/dev/null")
+                              .c_str()),
+              0);
 }
 
 TEST_F(GameOnServer, AStoppedServerIsReportedUnavailableAndItsReturnAvailable) {

@@ -212,6 +212,27 @@ TEST_F(ServerApi, TheDatabaseItselfRefusesABalanceChangeOutsideTheLedgerAndAnyLe
     EXPECT_EQ(ledger.db().must("SELECT max(version) FROM schema_version").integer(0, 0), 1);
 }
 
+TEST(ServerRateLimit, RequestsBeyondADevicesAllowanceAreRefusedAndChangeNothing) {
+    ServerProcess server(clusterConninfo(), R"({"startingCoins":100,"requestsPerSecond":1,"requestBurst":3})");
+    Ledger ledger;
+    const std::string token = login(server.url(), uniqueName("device"));
+    int refused = 0;
+    for (int i = 0; i < 20; ++i) {
+        const HttpAnswer a = request(server.url(), "POST", "/v1/events", spendBody(-1, "r" + std::to_string(i)), token);
+        if (a.status == 429) {
+            ++refused;
+            EXPECT_NE(a.body.find("LIMIT_EXCEEDED"), std::string::npos);
+        } else {
+            EXPECT_EQ(a.status, 200) << a.body;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    // Only the spends that were let through are in the ledger.
+    EXPECT_EQ(ledger.rows(token, "spend"), 20 - refused);
+    EXPECT_EQ(ledger.balance(token), 100 - (20 - refused));
+    EXPECT_EQ(ledger.unbalancedAccounts(), 0);
+}
+
 TEST_F(ServerApi, ThePackageSetIsTheServersOwn) {
     const std::string token = newDevice();
     HttpAnswer a = request(server.url(), "GET", "/v1/properties/packages", "", token);
