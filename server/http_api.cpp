@@ -65,7 +65,13 @@ using Authorised = std::function<Reply(PgConnection&, int64_t)>;
 bool RateLimiter::allow(const std::string& key) {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
-    if (buckets_.size() > 100000) buckets_.clear(); // idle devices' buckets start full again anyway
+    if (buckets_.size() > 100000) {
+        // A bucket that has filled up again says nothing a fresh one would not.
+        for (auto it = buckets_.begin(); it != buckets_.end();)
+            it = std::chrono::duration<double>(now - it->second.last).count() * perSecond_ + it->second.tokens >= burst_
+                     ? buckets_.erase(it)
+                     : std::next(it);
+    }
     auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
     Bucket& b = it->second;
     if (!fresh) {

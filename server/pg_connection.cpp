@@ -34,7 +34,8 @@ std::string PgResult::sqlState() const {
 
 std::string PgResult::error() const {
     if (!result_) return "no result";
-    const char* message = PQresultErrorMessage(result_.get());
+    // The primary message only: the detail lines can quote the values of a row.
+    const char* message = PQresultErrorField(result_.get(), PG_DIAG_MESSAGE_PRIMARY);
     std::string out = message ? message : "";
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();

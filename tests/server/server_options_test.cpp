@@ -59,6 +59,24 @@ TEST(ServerOptions, BadOptionsAndSettingsAreRefusedNamingWhatIsWrong) {
     }
 }
 
+TEST(ServerTls, WithACertificateTheServerSpeaksHttpsOnly) {
+    ScratchFolder folder;
+    const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                           " -out " + cert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ServerProcess server(clusterConninfo(), "{\"tlsCertificate\":\"" + cert + "\",\"tlsKey\":\"" + key + "\"}");
+    httplib::SSLClient https("127.0.0.1", server.port());
+    https.set_ca_cert_path(cert.c_str());
+    https.enable_server_certificate_verification(true);
+    auto health = https.Get("/v1/health");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+    // Plain HTTP gets no answer from it.
+    EXPECT_EQ(request(server.url(), "GET", "/v1/health").status, 0);
+}
+
 TEST(ServerOptions, OnlyLoopbackAddressesCountAsLoopback) {
     const struct {
         const char* address;
