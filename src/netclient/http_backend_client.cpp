@@ -236,8 +236,14 @@ void HttpBackendClient::authenticate(std::function<void(const BackendAnswer&)> d
                } else {
                    answer.errors = errorsOf(r);
                }
-               // Durable requests that waited for a session go out now.
-               if (!answer.hasErrors()) sendWaitingRequests();
+               // Requests that waited for a session go out now.
+               if (!answer.hasErrors()) {
+                   std::deque<Held> held;
+                   held.swap(afterLogin_);
+                   for (auto& h : held)
+                       h.send();
+                   sendWaitingRequests();
+               }
                if (done) done(answer);
            }, false);
 }
@@ -273,13 +279,25 @@ void HttpBackendClient::accountDetails(Reply<AccountDetailsAnswer> reply) {
     });
 }
 
+void HttpBackendClient::holdForLogin(std::function<void()> send, std::function<void()> refuse) {
+    // A game that never logs in does not pile requests up: the oldest is answered NOTAUTHORIZED.
+    constexpr size_t kMostHeld = 64;
+    if (afterLogin_.size() >= kMostHeld) {
+        Held oldest = std::move(afterLogin_.front());
+        afterLogin_.pop_front();
+        deliverLater(std::move(oldest.refuse));
+    }
+    afterLogin_.push_back({std::move(send), std::move(refuse)});
+}
+
 void HttpBackendClient::propertySet(std::string shortCode, Reply<PropertySetAnswer> reply) {
     if (token_.empty()) {
-        deliverLater([reply = std::move(reply)] {
-            PropertySetAnswer answer;
-            answer.errors = notAuthorized();
-            if (reply) reply(answer);
-        });
+        holdForLogin([this, shortCode, reply] { propertySet(shortCode, reply); },
+                     [reply] {
+                         PropertySetAnswer answer;
+                         answer.errors = notAuthorized();
+                         if (reply) reply(answer);
+                     });
         return;
     }
     submit("GET", protocol::kPropertiesPath + shortCode, "", [this, reply = std::move(reply)](const Response& r) {
@@ -317,9 +335,10 @@ void HttpBackendClient::send(LocalBackend::OutboxEntry entry, Reply<BackendAnswe
             waiting_[entry.id] = std::move(reply);
             return;
         }
-        deliverLater([reply = std::move(reply)] {
-            if (reply) reply(BackendAnswer{notAuthorized()});
-        });
+        holdForLogin([this, entry, reply] { send(entry, reply); },
+                     [reply] {
+                         if (reply) reply(BackendAnswer{notAuthorized()});
+                     });
         return;
     }
     if (entry.id) inFlight_.insert(entry.id);

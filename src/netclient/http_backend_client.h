@@ -38,7 +38,9 @@ inline constexpr const char* kRemoteOutboxFileName = "quarro-backend-remote.sqli
 // names what is wrong.
 std::string checkBackendUrl(const std::string& url);
 
-// Requests go out one at a time on a worker thread; their answers, the availability reports and the
+// Requests go out one at a time on a worker thread; those that need a session and come before the first
+// login (the package set, events) wait for it, except the account details, whose NOTAUTHORIZED starts
+// the game's login. their answers, the availability reports and the
 // server's messages reach the game from `poll()` on the main thread. Availability follows the real
 // connection: a request or probe that cannot reach the server (or finds its database gone) reports
 // unavailable, the next that gets through reports available. A durable request is kept in the outbox
@@ -88,6 +90,8 @@ class HttpBackendClient : public BackendClient {
     void probe();
     void readMessages(const Response& response);
     BackendErrors errorsOf(const Response& response);
+    // Keeps a request that needs a session until the next login.
+    void holdForLogin(std::function<void()> send, std::function<void()> refuse);
 
     HttpBackendConfig config_;
     Log& log_;
@@ -100,6 +104,12 @@ class HttpBackendClient : public BackendClient {
     std::chrono::steady_clock::time_point lastProbe_;
     bool authenticating_ = false;
     std::set<int64_t> inFlight_;
+    // Requests made before the device has a session; they go out after the next login.
+    struct Held {
+        std::function<void()> send;
+        std::function<void()> refuse; // answers NOTAUTHORIZED when it is dropped
+    };
+    std::deque<Held> afterLogin_;
     std::map<int64_t, Reply<BackendAnswer>> waiting_;
 
     // Shared with the worker thread.

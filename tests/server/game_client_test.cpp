@@ -91,7 +91,13 @@ TEST_F(GameOnServer, FirstStartGoesThroughNotAuthorizedToTheBalanceAndThePackage
     EXPECT_TRUE(game.service->gsAvailable);
     EXPECT_EQ(game.user.getCoinNumber(), 3);
     EXPECT_EQ(game.service->productSourceList.size(), 4u);
-    EXPECT_FALSE(game.engine.log().contains("errorLog")) << "the first NOTAUTHORIZED is not an error";
+    // The package set asked for before the login waited for it: no request failed, nothing was reported.
+    EXPECT_EQ(ledger.db()
+                  .must("SELECT count(*) FROM event_log e JOIN session s ON s.account_id = e.account_id WHERE "
+                        "s.token_hash = $1 AND e.event_key = 'errorLog'",
+                        {server::sha256Hex(sessionOf(*game.client, server.url()))})
+                  .integer(0, 0),
+              0);
 }
 
 TEST_F(GameOnServer, AHintSpendReachesTheLedgerOnce) {
