@@ -53,7 +53,7 @@ const Value* member(const Value& object, std::string_view key, Type type, bool r
         return nullptr;
     }
     if (v->type() != type) {
-        static constexpr const char* names[] = {"null", "true or false", "a number", "a string", "an array",
+        static constexpr const char* names[] = {"null", "true or false", "a number", "a string", "a list",
                                                 "an object"};
         error = std::string(key) + ": expected " + names[int(type)] + ", found " + found(*v);
         return nullptr;
