@@ -171,6 +171,9 @@ Reply BackendStore::logEvent(PgConnection& db, int64_t accountId, const protocol
                 return Reply{int(first.integer(0, 0)), first.text(0, 1)};
             }
         }
+        // An event that moves no coins need not wait for the disk: losing the last of them in a crash of
+        // the database costs no player anything. Coin changes stay synchronous.
+        if (!movesCoins(request.event.eventKey)) db.must("SET LOCAL synchronous_commit TO off");
         Reply reply = applyEvent(db, accountId, request);
         if (reply.status == 200)
             db.must("INSERT INTO event_log(account_id, event_key, attributes, request_id) VALUES ($1, $2, $3, $4)",
@@ -180,6 +183,13 @@ Reply BackendStore::logEvent(PgConnection& db, int64_t accountId, const protocol
                     {account, request.requestId, std::to_string(reply.status), reply.body});
         return reply;
     });
+}
+
+bool BackendStore::movesCoins(const std::string& eventKey) const {
+    if (eventKey == kCoinsAddEvent || eventKey == kAddAchievementEvent) return true;
+    for (const auto& package : packages_)
+        if (package.eventName == eventKey) return true;
+    return false;
 }
 
 Reply BackendStore::applyEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request) {

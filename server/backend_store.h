@@ -46,6 +46,7 @@ class BackendStore {
                                    const std::string& summary);
 
   private:
+    bool movesCoins(const std::string& eventKey) const;
     Reply applyEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);
     Reply spend(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);
     Reply grantPackage(PgConnection& db, int64_t accountId, const protocol::EventRequest& request,

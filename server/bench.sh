@@ -16,6 +16,7 @@ work=$(mktemp -d /tmp/quarro-bench.XXXXXX)
 server_pid=
 finish() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    grep -v "listening on" "$work/server.log" 2>/dev/null | tail -5 >&2 || true
     server/pg.sh stop "$work/data" || true
     rm -rf "$work"
 }

@@ -37,6 +37,9 @@ double percentile(std::vector<double> values, double p) {
 
 std::string login(httplib::Client& http, const std::string& device) {
     auto r = http.Post(protocol::kAuthPath, protocol::writeAuthRequest({device}), "application/json");
+    if (!r || r->status != 200)
+        std::fprintf(stderr, "login: %s\n", r ? (std::to_string(r->status) + " " + r->body).c_str()
+                                              : httplib::to_string(r.error()).c_str());
     std::string error;
     auto auth = r && r->status == 200 ? protocol::readAuthAnswer(r->body, error) : std::nullopt;
     return auth ? auth->token : "";
@@ -70,6 +73,7 @@ void mixedTraffic(const Settings& s) {
             std::mt19937 random{unsigned(d)};
             const std::string token = login(http, "load-" + std::to_string(random()) + "-" + std::to_string(d));
             if (token.empty()) {
+                std::fprintf(stderr, "device %d could not log in\n", d);
                 ++errors;
                 return;
             }
@@ -90,7 +94,12 @@ void mixedTraffic(const Settings& s) {
                                                                          ""),
                                              "application/json");
                 latencies[size_t(d)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-                if (!r || r->status != 200) ++errors;
+                if (!r || r->status != 200) {
+                    if (errors++ < 10)
+                        std::fprintf(stderr, "device %d: %s\n", d,
+                                     r ? (std::to_string(r->status) + " " + r->body).c_str()
+                                       : httplib::to_string(r.error()).c_str());
+                }
             }
         });
     for (auto& t : devices)
