@@ -50,9 +50,15 @@ class Game {
             screen = &camera.addComponent<MessageScreen>();
             user.mainCamera = &camera;
             purchases = &s.createObject(kIapControllerName).addComponent<PackagesProbe>();
+            GameObject& panel = s.createObject("GSConnectionTestPanel");
+            connection = &panel.addComponent<GSConnectionTestController>();
+            connection->okButton = &s.createObject("okButton", &panel);
+            connection->waitingForConnection = &s.createObject("waitingForConnection", &panel);
+            panel.setShown(false);
             auto made = std::make_unique<HttpBackendClient>(clientConfig(url, outboxFile), engine.log());
             client = made.get();
             service = &s.createObject("backend").addComponent<UserService>(user, std::move(made));
+            service->gSConnectionTest = connection;
         });
         engine.scenes().loadNow("game");
     }
@@ -66,6 +72,7 @@ class Game {
     Engine engine;
     MessageScreen* screen = nullptr;
     PackagesProbe* purchases = nullptr;
+    GSConnectionTestController* connection = nullptr;
     HttpBackendClient* client = nullptr;
     UserService* service = nullptr;
 };
@@ -180,8 +187,15 @@ TEST_F(GameOnServer, AStoppedServerIsReportedUnavailableAndItsReturnAvailable) {
     ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
     server->stop(SIGKILL);
     ASSERT_TRUE(game.until([&] { return !game.service->gsAvailable; }));
+    // The connection panel: retry while the server is away waits; its return closes the panel at once.
+    game.connection->object().setShown(true);
+    game.connection->closeGsConnectionTestPanel();
+    EXPECT_TRUE(game.connection->startWaitingTime);
+    EXPECT_TRUE(game.connection->waitingForConnection->shown());
     server->start();
     ASSERT_TRUE(game.until([&] { return game.service->gsAvailable; }));
+    EXPECT_FALSE(game.connection->object().shown());
+    EXPECT_FALSE(game.connection->startWaitingTime);
 }
 
 TEST_F(GameOnServer, SpendsKeptWhileTheServerIsKilledAreAppliedExactlyOnceAfterItsRestart) {
