@@ -33,7 +33,7 @@ start() {
     fi
     # The socket folder is remembered for restarts.
     echo "$socket" | as_owner tee "$data/quarro-socket-dir" >/dev/null
-    local options="-k $socket -c listen_addresses='' -c max_connections=300"
+    local options="-k $socket -c listen_addresses='' -c max_connections=500"
     [ -n "$fast" ] && options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
     echo "$options" | as_owner tee "$data/quarro-options" >/dev/null
     as_owner "$PG_BIN/pg_ctl" -D "$data" -o "$options" -l "$data/server.log" -w -t 60 start >/dev/null ||
