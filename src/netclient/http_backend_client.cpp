@@ -152,7 +152,8 @@ void HttpBackendClient::poll() {
     }
     for (auto& deliver : due)
         deliver();
-    if (!probing_ && std::chrono::steady_clock::now() - lastProbe_ >
+    // Probes start with listen(), so that the first availability is reported to its handler.
+    if (listening_ && !probing_ && std::chrono::steady_clock::now() - lastProbe_ >
                          std::chrono::microseconds(int64_t(config_.probeSeconds * 1e6)))
         probe();
 }
@@ -177,6 +178,7 @@ BackendErrors HttpBackendClient::errorsOf(const Response& response) {
 
 void HttpBackendClient::listen(BackendReports reports) {
     reports_ = std::move(reports);
+    listening_ = true;
     // The first probe finds out whether the server is there and reports it.
     probe();
 }

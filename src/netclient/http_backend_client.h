@@ -100,6 +100,7 @@ class HttpBackendClient : public BackendClient {
     std::optional<bool> available_;
     std::string token_;
     int64_t messageCursor_ = 0;
+    bool listening_ = false;
     bool probing_ = false;
     std::chrono::steady_clock::time_point lastProbe_;
     bool authenticating_ = false;
