@@ -238,7 +238,9 @@ void HttpBackendClient::authenticate(std::function<void(const BackendAnswer&)> d
                } else {
                    answer.errors = errorsOf(r);
                }
-               // Requests that waited for a session go out now.
+               // The login's own reply goes first (the game asks for its balance there); then the requests
+               // that waited for a session.
+               if (done) done(answer);
                if (!answer.hasErrors()) {
                    std::deque<Held> held;
                    held.swap(afterLogin_);
@@ -246,7 +248,6 @@ void HttpBackendClient::authenticate(std::function<void(const BackendAnswer&)> d
                        h.send();
                    sendWaitingRequests();
                }
-               if (done) done(answer);
            }, false);
 }
 
