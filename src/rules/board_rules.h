@@ -126,6 +126,16 @@ class BoardRules : public BoardController {
     // Every character plays its kill animation, the fade starting after `delay` seconds.
     void killPlayerAnimation(float delay);
 
+    // Freezes or releases every character and piece: their `paused` flags, the characters' animations,
+    // and the pointer positions they remember.
+    void setBoardPaused(bool pause);
+    // Every character fades away (its hide animation) and every piece goes.
+    void hideAllObjects();
+    // The finish effect of every finish piece.
+    void playFinishParticle();
+    // Writes the board, row by row, to the development log.
+    void printCurrentLevel();
+
     // Every character but `playerId` is locked, when the level has two or more characters. A falling
     // character calls it; a scene may add to it but should keep this.
     virtual void lockOtherPlayers(int32_t playerId);
