@@ -368,6 +368,11 @@ void GameScript::endOpenJoystickTutorial() {
 
 void GameScript::startUseHintTutorial() {
     if (loadedHint.empty() || !tutorialController_) return;
+    // With two characters arriving in the same frame, a pause at the first arrival would hold the
+    // other one mid-step for good, and the hint could never be asked for: the last arrival starts it.
+    for (const auto& character : playerCubes)
+        if (const auto* player = character ? character->getComponent<PlayerBase>() : nullptr; player && player->walking)
+            return;
     if (settingsStore && PlayerController(*settingsStore).playerUsedHintBefore()) return;
     pauseGame();
     tutorialController_->openUseHintTutorial();

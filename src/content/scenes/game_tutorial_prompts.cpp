@@ -19,7 +19,7 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kVeil = Color::rgb(0x2A2540, 0.3f);
+const Color kVeil = Color::rgb(0x2A2540, 0.12f);
 
 // Shows `panel` while its own object is active: the prompts come and go with the game panel.
 class ShownWith : public Component {
@@ -135,9 +135,9 @@ void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& scri
         Handle<GameObject> TutorialController::*hand;
     };
     const Pointer joystickHands[] = {
-        {"JoyStickPointerHandLeft", "GamePanel/Joystick/Left", Direction::RIGHT,
+        {"JoyStickPointerHandLeft", "GamePanel/Joystick/Left", Direction::DOWN,
          &TutorialController::joyStickPointerHandLeft},
-        {"JoyStickPointerHandRight", "GamePanel/Joystick/Right", Direction::UP,
+        {"JoyStickPointerHandRight", "GamePanel/Joystick/Right", Direction::DOWN,
          &TutorialController::joyStickPointerHandRight},
         {"JoyStickPointerHandUp", "GamePanel/Joystick/Up", Direction::DOWN,
          &TutorialController::joyStickPointerHandUp},
@@ -167,16 +167,16 @@ void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& scri
     HandMove& hintHand = buildHandOn(scene, third, "HintButtonHand", *hintButton, Direction::UP, true);
     pressHandler<TutorialHandHintClick>(hintHand, script, prompts);
     prompts.hintButtonHand = &hintHand.object();
-    HandMove& yesHand = buildHandOn(scene, third, "HintYesButtonHand", *yesButton, Direction::UP, true);
+    HandMove& yesHand = buildHandOn(scene, third, "HintYesButtonHand", *yesButton, Direction::RIGHT, true);
     pressHandler<TutorialHandHintYesClick>(yesHand, script, prompts);
     prompts.hintYesButtonHand = &yesHand.object();
 
-    // The texts: over the board at the top, below the row of buttons; while the menu is open, at the
-    // bottom, clear of its pages.
+    // The texts: below the board, left of the joystick; while the menu is open, at the top, clear of its
+    // pages.
     struct Prompt {
         const char* name;
         Handle<GameObject> TutorialController::*text;
-        bool bottom;
+        bool top;
     };
     const Prompt texts[] = {{"CrossOverAllCubeText", &TutorialController::crossOverAllCubeText, false},
                             {"PlayerFreeText", &TutorialController::playerFreeText, false},
@@ -190,8 +190,8 @@ void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& scri
                             {"BonusHintText", &TutorialController::bonusHintText, false},
                             {"FirstFallText", &TutorialController::firstFallText, false}};
     for (const Prompt& t : texts) {
-        Text& text = t.bottom ? buildPromptCard(scene, panel, t.name, {0.5f, 0}, {0, 30}, {860, 150}, {0.5f, 0})
-                              : buildPromptCard(scene, panel, t.name, {0.5f, 1}, {0, -210}, {900, 170}, {0.5f, 1});
+        Text& text = t.top ? buildPromptCard(scene, panel, t.name, {0.5f, 1}, {0, -30}, {900, 140}, {0.5f, 1})
+                           : buildPromptCard(scene, panel, t.name, {0.5f, 0}, {-140, 30}, {720, 240}, {0.5f, 0});
         prompts.*t.text = &cardOf(text);
     }
     prompts.setTexts(script.selectedLanguage.tutorialPanel);

@@ -26,6 +26,6 @@ HandMove& buildHandOn(Scene& scene, GameObject& parent, const std::string& name,
 // A rounded card with one wrapped line or two of large text, placed at `anchor` of `parent`
 // (`position` from there, `pivot` the card's own point that sits there).
 Text& buildPromptCard(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                      Vec2 size, Vec2 pivot, float fontSize = 54);
+                      Vec2 size, Vec2 pivot, float fontSize = 44);
 
 } // namespace quarro

@@ -39,6 +39,9 @@ const Color kPurple = Color::rgb(0x7F74B8, 0.95f);
 const Color kGreen = Color::rgb(0x6FC2A0);
 const Color kPeach = Color::rgb(0xF6B99A);
 const Color kBlue = Color::rgb(0x94C6EE);
+// The instruction panels sit below the board, left of the joystick.
+constexpr Vec2 kPromptAt{-140, 30};
+constexpr Vec2 kPromptSize{720, 240};
 
 // What the builders below hand to each other.
 struct TutorialParts {
@@ -173,9 +176,10 @@ void buildMenu(TutorialParts& t, SettingsStore* settings) {
     t.listener.settingsMenuButton = &settingsButton;
     main.setShown(false);
 
+    // No veil of its own: the menu's background already lies under the pages, and the menu button
+    // must stay pressable above it.
     GameObject& page = uiObject(scene, "Settings", root);
     rectOf(page).stretch();
-    addImage(page, kVeil);
     GameObject& settingsCard = uiObject(scene, "Card", page);
     rectOf(settingsCard).place({0.5f, 0.5f}, {0, 0}, {1000, 480});
     addImage(settingsCard, kCard, 56);
@@ -281,11 +285,11 @@ void buildPanels(TutorialParts& t, Camera& camera) {
         {"GamePanel/MenuButton", Direction::UP, {}},
         {}, {}, {}, {},
         {"GamePanel/HintButton", Direction::UP, {}},
-        {"HintPanels/BuyHintQuestionPanel/Card/YesButton", Direction::UP, {}},
+        {"HintPanels/BuyHintQuestionPanel/Card/YesButton", Direction::RIGHT, {}},
         {}, {}, {}, {}};
     for (size_t i = 0; i < TutorialActionListener::kSteps; ++i) {
         const std::string name = "Panel" + std::to_string(i + 1);
-        Text& text = buildPromptCard(scene, panels, name, {0.5f, 1}, {0, -150}, {960, 170}, {0.5f, 1});
+        Text& text = buildPromptCard(scene, panels, name, {0.5f, 0}, kPromptAt, kPromptSize, {0.5f, 0});
         GameObject& panel = *text.object().parent();
         listener.panelDescription[i] = &text;
         listener.guiList.emplace_back(&panel);
@@ -312,8 +316,8 @@ void buildPanels(TutorialParts& t, Camera& camera) {
         Handle<GameObject> TutorialActionListener::*hand;
     };
     const Pointer pointers[] = {
-        {"Left", Direction::RIGHT, &TutorialActionListener::joystickHandLeft},
-        {"Right", Direction::UP, &TutorialActionListener::joystickHandRight},
+        {"Left", Direction::DOWN, &TutorialActionListener::joystickHandLeft},
+        {"Right", Direction::DOWN, &TutorialActionListener::joystickHandRight},
         {"Up", Direction::DOWN, &TutorialActionListener::joystickHandUp},
         {"Down", Direction::RIGHT, &TutorialActionListener::joystickHandDown}};
     for (const Pointer& p : pointers) {
@@ -332,7 +336,7 @@ void buildPanels(TutorialParts& t, Camera& camera) {
     addImage(card, kCard, 56);
     listener.finishDescription = &addText(scene, card, "Text", "", 60, kInk);
     rectOf(listener.finishDescription->object()).stretch(70, 200, 70, 60);
-    Button& okButton = labelledButton(scene, card, "OkButton", {0.5f, 0}, {0, 70}, {360, 130}, kGreen, "", 56);
+    Button& okButton = labelledButton(scene, finish, "OkButton", {0.5f, 0.5f}, {0, -170}, {360, 130}, kGreen, "", 56);
     listener.ok = okButton.object().child("Label")->getComponent<Text>();
     okButton.addOnClick([l = Handle<TutorialActionListener>(&listener)] {
         if (l) l->goToGame();
