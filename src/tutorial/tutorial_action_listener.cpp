@@ -6,6 +6,8 @@
 #include "tutorial/game_script_tutorial.h"
 #include "tutorial/menu_tutorial.h"
 
+#include <algorithm>
+
 namespace quarro {
 
 namespace {
@@ -144,12 +146,13 @@ void TutorialActionListener::swipeStep() {
 
 void TutorialActionListener::fadeSteps(float dt) {
     if (exitFromScene && gameBlock) {
-        gameBlock->color.a += dt * blockSpeed;
+        // The game takes over in the frame after the cover is full, so that a full cover is drawn.
         if (gameBlock->color.a >= 1) {
-            gameBlock->color.a = 1;
             exitFromScene = false;
             if (!asyncLoad) loadGameScene();
             if (asyncLoad) asyncLoad->allowSceneActivation = true;
+        } else {
+            gameBlock->color.a = std::min(1.0f, gameBlock->color.a + dt * blockSpeed);
         }
     }
     if (enterToScene && gameBlock) {
