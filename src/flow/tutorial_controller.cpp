@@ -72,11 +72,13 @@ void TutorialHintButtonVisibility::closeHintButton() {
 }
 
 void TutorialHintButtonVisibility::openHintIcon() {
+    fillMissing();
     if (hintButton) hintButton->interactable = true;
     show(hintIcon, true);
 }
 
 void TutorialHintButtonVisibility::closeHintIcon() {
+    fillMissing();
     if (hintButton) hintButton->interactable = false;
     show(hintIcon, false);
 }
@@ -122,7 +124,8 @@ void TutorialController::switchJoystickOff() {
 void TutorialController::setCatchesTouches(const Handle<GameObject>& overlay, bool catches) {
     if (!overlay) return;
     if (auto* image = overlay->getComponent<Image>()) image->raycastTarget = catches;
-    if (auto* button = overlay->getComponent<Button>()) button->interactable = catches;
+    // A button takes the pointer while it is enabled, pressable or not.
+    if (auto* button = overlay->getComponent<Button>()) button->setEnabled(catches);
 }
 
 // ---- Texts ----
