@@ -2,8 +2,11 @@
 #include "content/scenes/tutorial_hands.h"
 
 #include "content/scenes/ui_parts.h"
+#include "engine/engine.h"
 #include "engine/ui.h"
 #include "play/hand_move.h"
+
+#include <algorithm>
 
 namespace quarro {
 
@@ -66,6 +69,25 @@ void drawHand(Scene& scene, GameObject& root, Direction pointing, bool takesPoin
         }
 }
 
+// On a screen taller than wide the bottom row has no room beside the joystick: a prompt card that sits
+// at the bottom moves up, below the row of buttons at the top.
+class PromptCardPlacement : public Component {
+  public:
+    Vec2 anchor, position, size, pivot;
+
+    void update(float) override {
+        auto* rect = object().getComponent<RectTransform>();
+        if (!rect) return;
+        const Screen& screen = engine().screen();
+        if (screen.width >= screen.height || anchor.y > 0.5f) {
+            rect->place(anchor, position, size, pivot);
+            return;
+        }
+        const float width = static_cast<float>(screen.width) / screen.uiScale();
+        rect->place({0.5f, 1}, {0, -190}, {std::min(size.x, width - 60), size.y}, {0.5f, 1});
+    }
+};
+
 } // namespace
 
 HandMove& buildHand(Scene& scene, GameObject& parent, const std::string& name, Direction pointing) {
@@ -102,6 +124,11 @@ Text& buildPromptCard(Scene& scene, GameObject& parent, const std::string& name,
     GameObject& card = uiObject(scene, name, parent);
     rectOf(card).place(anchor, position, size, pivot);
     addImage(card, kCard, 40).raycastTarget = false;
+    auto& placement = card.addComponent<PromptCardPlacement>();
+    placement.anchor = anchor;
+    placement.position = position;
+    placement.size = size;
+    placement.pivot = pivot;
     GameObject& label = uiObject(scene, "Text", card);
     rectOf(label).stretch(36, 16, 36, 16);
     auto& text = label.addComponent<Text>();
