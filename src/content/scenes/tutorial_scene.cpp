@@ -269,7 +269,8 @@ void buildPanels(TutorialParts& t, Camera& camera) {
     TutorialActionListener& listener = t.listener;
 
     GameObject& title = uiObject(scene, "Title", panels);
-    rectOf(title).place({0.5f, 1}, {0, -40}, {560, 90}, {0.5f, 1});
+    // At the top left, where the game panel shows the level number: clear of the hint and menu buttons.
+    rectOf(title).place({0, 1}, {60, -50}, {480, 110}, {0, 1});
     addImage(title, kPurple, 45).raycastTarget = false;
     listener.staticTitle = &addText(scene, title, "Text", "", 50, kCream);
 
