@@ -5,24 +5,15 @@
 #include "engine/scene.h"
 #include "flow/game_script.h"
 #include "flow/menu.h"
+#include "flow/shown_state.h"
 #include "level/hint_narrowing.h"
 #include "rules/cube.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
 
-#include <set>
-
 namespace quarro {
 
 namespace {
-
-void show(const Handle<GameObject>& o, bool on) {
-    if (o) o->setShown(on);
-}
-
-bool shown(const Handle<GameObject>& o) {
-    return o && o->shown();
-}
 
 void setPromptText(const Handle<GameObject>& prompt, const std::string& value) {
     if (!prompt) return;
@@ -64,31 +55,31 @@ void TutorialHintButtonVisibility::onEnable() {
 }
 
 void TutorialHintButtonVisibility::openHintButton() {
-    show(hintButtonObject, gameScript && gameScript->getSelectedLevel() > 2);
+    showObject(hintButtonObject, gameScript && gameScript->getSelectedLevel() > 2);
 }
 
 void TutorialHintButtonVisibility::closeHintButton() {
-    show(hintButtonObject, false);
+    showObject(hintButtonObject, false);
 }
 
 void TutorialHintButtonVisibility::openHintIcon() {
     fillMissing();
     if (hintButton) hintButton->interactable = true;
-    show(hintIcon, true);
+    showObject(hintIcon, true);
 }
 
 void TutorialHintButtonVisibility::closeHintIcon() {
     fillMissing();
     if (hintButton) hintButton->interactable = false;
-    show(hintIcon, false);
+    showObject(hintIcon, false);
 }
 
 void TutorialHintButtonVisibility::openHintText() {
-    show(hintText, true);
+    showObject(hintText, true);
 }
 
 void TutorialHintButtonVisibility::closeHintText() {
-    show(hintText, false);
+    showObject(hintText, false);
 }
 
 // ---- The controller ----
@@ -103,10 +94,10 @@ void TutorialController::onEnable() {
 }
 
 void TutorialController::onDisable() {
-    show(menuButtonHand, false);
-    show(settingsButtonHand, false);
-    show(joystickButtonHand, false);
-    show(secondTutorialLevel, false);
+    showObject(menuButtonHand, false);
+    showObject(settingsButtonHand, false);
+    showObject(joystickButtonHand, false);
+    showObject(secondTutorialLevel, false);
 }
 
 int32_t TutorialController::selectedLevel() const {
@@ -167,20 +158,20 @@ void TutorialController::setTexts(const TutorialPanelLang& texts) {
 void TutorialController::hideLevelOnePrompts() {
     for (const auto* prompt : {&playerFreeText, &crossOverAllCubeText, &handLeft, &handRight, &handUp, &handDown,
                                &firstFallText})
-        show(*prompt, false);
+        showObject(*prompt, false);
 }
 
 void TutorialController::hideLevelTwoPrompts() {
     for (const auto* prompt : {&menuButtonHandText, &settingsButtonHandText, &joystickButtonHandText, &closeMenuText,
                                &tapJoystickText})
-        show(*prompt, false);
+        showObject(*prompt, false);
     disableAllJoystickPointers();
 }
 
 void TutorialController::hideLevelThreePrompts() {
     for (const auto* prompt : {&hintButtonHand, &hintYesButtonHand, &useHintButtonText, &useHintMovementText,
                                &bonusHintText})
-        show(*prompt, false);
+        showObject(*prompt, false);
 }
 
 void TutorialController::resetOnEnable() {
@@ -188,13 +179,13 @@ void TutorialController::resetOnEnable() {
     const int32_t level = selectedLevel();
     if (level == 1) {
         switchJoystickOff();
-        show(firstTutorialLevel, true);
+        showObject(firstTutorialLevel, true);
         hideLevelOnePrompts();
     } else {
-        show(firstTutorialLevel, false);
+        showObject(firstTutorialLevel, false);
     }
 
-    show(secondTutorialLevel, false);
+    showObject(secondTutorialLevel, false);
     if (level == 2) {
         joystickTutorialFinished = false;
         hideLevelTwoPrompts();
@@ -202,12 +193,12 @@ void TutorialController::resetOnEnable() {
     }
 
     if (level != 3) {
-        show(thirdTutorialLevel, false);
+        showObject(thirdTutorialLevel, false);
         hideLevelThreePrompts();
         return;
     }
     if (pc && pc->playerUsedHintBefore()) {
-        show(thirdTutorialLevel, false);
+        showObject(thirdTutorialLevel, false);
         hideLevelThreePrompts();
         if (hintButtonVisiblity) {
             hintButtonVisiblity->openHintIcon();
@@ -235,7 +226,7 @@ void TutorialController::startFirstTutorial() {
     const std::vector<std::string>& hints = gameScript->loadedHint;
     if (!hints.empty() && !hints.front().empty()) {
         openFirstTutorialHand(hints.front().substr(0, 1));
-        if (!shown(crossOverAllCubeText)) show(crossOverAllCubeText, true);
+        if (!objectShown(crossOverAllCubeText)) showObject(crossOverAllCubeText, true);
     }
     for (CubeBase* finish : gameScript->getFinishCubes())
         finish->showArrow();
@@ -244,70 +235,70 @@ void TutorialController::startFirstTutorial() {
 void TutorialController::openFirstTutorialHand(const std::string& letter) {
     if (selectedLevel() != 1 || letter.empty()) return;
     closeAllFirstTutorialHands();
-    if (letter == "L") show(handLeft, true);
-    if (letter == "R") show(handRight, true);
-    if (letter == "U") show(handUp, true);
-    if (letter == "D") show(handDown, true);
+    if (letter == "L") showObject(handLeft, true);
+    if (letter == "R") showObject(handRight, true);
+    if (letter == "U") showObject(handUp, true);
+    if (letter == "D") showObject(handDown, true);
 }
 
 void TutorialController::openFirstTutorialHandNext() {
     if (!gameScript || gameScript->loadedHint.empty()) return;
     const std::string& path = gameScript->loadedHint.front();
     if (path.size() > 1) openFirstTutorialHand(path.substr(1, 1));
-    if (!shown(crossOverAllCubeText)) show(crossOverAllCubeText, true);
+    if (!objectShown(crossOverAllCubeText)) showObject(crossOverAllCubeText, true);
 }
 
 void TutorialController::closeAllFirstTutorialHands() {
     for (const auto* hand : {&handLeft, &handRight, &handUp, &handDown})
-        show(*hand, false);
+        showObject(*hand, false);
 }
 
-void TutorialController::openPlayerFreeText() { show(playerFreeText, true); }
-void TutorialController::closePlayerFreeText() { show(playerFreeText, false); }
-void TutorialController::closeCrossOverAllCubeText() { show(crossOverAllCubeText, false); }
+void TutorialController::openPlayerFreeText() { showObject(playerFreeText, true); }
+void TutorialController::closePlayerFreeText() { showObject(playerFreeText, false); }
+void TutorialController::closeCrossOverAllCubeText() { showObject(crossOverAllCubeText, false); }
 
 void TutorialController::openFirstFallText() {
-    show(firstFallText, true);
-    if (shown(playerFreeText)) show(playerFreeText, false);
-    if (shown(crossOverAllCubeText)) show(crossOverAllCubeText, false);
+    showObject(firstFallText, true);
+    if (objectShown(playerFreeText)) showObject(playerFreeText, false);
+    if (objectShown(crossOverAllCubeText)) showObject(crossOverAllCubeText, false);
 }
 
-void TutorialController::closeFirstFallText() { show(firstFallText, false); }
+void TutorialController::closeFirstFallText() { showObject(firstFallText, false); }
 
 // ---- Level 2 ----
 
 void TutorialController::enableOpenJoystickTutorial() {
-    show(secondTutorialLevel, true);
+    showObject(secondTutorialLevel, true);
     setCatchesTouches(secondTutorialLevel, true);
-    show(menuButtonHand, true);
-    show(menuButtonHandText, true);
+    showObject(menuButtonHand, true);
+    showObject(menuButtonHandText, true);
     if (gameScript) gameScript->pauseGame();
 }
 
 void TutorialController::menuHandClick() {
-    show(menuButtonHand, false);
-    show(menuButtonHandText, false);
+    showObject(menuButtonHand, false);
+    showObject(menuButtonHandText, false);
     engine().scheduler().invoke(*this, "openSettingsHand", 0.5f, [this] { openSettingsHand(); });
     engine().scheduler().invoke(*this, "openSettingsButtonHandText", 0.5f, [this] { openSettingsButtonHandText(); });
 }
 
-void TutorialController::openSettingsHand() { show(settingsButtonHand, true); }
-void TutorialController::openSettingsButtonHandText() { show(settingsButtonHandText, true); }
+void TutorialController::openSettingsHand() { showObject(settingsButtonHand, true); }
+void TutorialController::openSettingsButtonHandText() { showObject(settingsButtonHandText, true); }
 
 void TutorialController::settingsHandClick() {
-    show(settingsButtonHand, false);
-    show(settingsButtonHandText, false);
+    showObject(settingsButtonHand, false);
+    showObject(settingsButtonHandText, false);
     engine().scheduler().invoke(*this, "openJoystickHand", 0.5f, [this] { openJoystickHand(); });
     engine().scheduler().invoke(*this, "openJoystickButtonHandText", 0.5f, [this] { openJoystickButtonHandText(); });
 }
 
-void TutorialController::openJoystickHand() { show(joystickButtonHand, true); }
-void TutorialController::openJoystickButtonHandText() { show(joystickButtonHandText, true); }
+void TutorialController::openJoystickHand() { showObject(joystickButtonHand, true); }
+void TutorialController::openJoystickButtonHandText() { showObject(joystickButtonHandText, true); }
 
 void TutorialController::joysticHandClick() {
-    show(joystickButtonHand, false);
-    show(joystickButtonHandText, false);
-    show(closeMenuText, true);
+    showObject(joystickButtonHand, false);
+    showObject(joystickButtonHandText, false);
+    showObject(closeMenuText, true);
     joystickTutorialFinished = true;
     enablePossibleJoystickPointers();
     engine().scheduler().invoke(*this, "addListernerToLevel2", 0.4f, [this] { addListernerToLevel2(); });
@@ -322,8 +313,8 @@ void TutorialController::addListernerToLevel2() {
 }
 
 void TutorialController::closeMenu() {
-    show(closeMenuText, false);
-    show(tapJoystickText, true);
+    showObject(closeMenuText, false);
+    showObject(tapJoystickText, true);
     if (menu) menu->openCloseMenu();
     if (secondTutorialLevel)
         if (auto* button = secondTutorialLevel->getComponent<Button>()) button->removeAllListeners();
@@ -331,9 +322,9 @@ void TutorialController::closeMenu() {
 }
 
 void TutorialController::disableSecondTutorialLevel() {
-    show(menuButtonHand, false);
-    show(settingsButtonHand, false);
-    show(joystickButtonHand, false);
+    showObject(menuButtonHand, false);
+    showObject(settingsButtonHand, false);
+    showObject(joystickButtonHand, false);
     setCatchesTouches(secondTutorialLevel, false);
 }
 
@@ -351,65 +342,65 @@ void TutorialController::enablePossibleJoystickPointers() {
     disableAllJoystickPointers();
     if (!gameScript) return;
     for (char letter : offeredHintLetters(gameScript->loadedHint))
-        if (std::optional<Direction> direction = directionOfLetter(letter)) show(pointerHand(*direction), true);
+        if (std::optional<Direction> direction = directionOfLetter(letter)) showObject(pointerHand(*direction), true);
 }
 
 void TutorialController::disableAllJoystickPointers() {
     for (Direction d : {Direction::LEFT, Direction::RIGHT, Direction::UP, Direction::DOWN})
-        show(pointerHand(d), false);
+        showObject(pointerHand(d), false);
 }
 
-void TutorialController::closetapJoyStickText() { show(tapJoystickText, false); }
+void TutorialController::closetapJoyStickText() { showObject(tapJoystickText, false); }
 
 bool TutorialController::anyJoystickHandActive() const {
     for (Direction d : {Direction::LEFT, Direction::RIGHT, Direction::UP, Direction::DOWN})
-        if (shown(pointerHand(d))) return true;
+        if (objectShown(pointerHand(d))) return true;
     return false;
 }
 
 bool TutorialController::joyStickPointerHandShown(Direction direction) const {
-    return shown(pointerHand(direction));
+    return objectShown(pointerHand(direction));
 }
 
 bool TutorialController::secondTutorialLevelShown() const {
-    return shown(secondTutorialLevel);
+    return objectShown(secondTutorialLevel);
 }
 
 // ---- Level 3 ----
 
 void TutorialController::enableUseHintTutorial() {
     useHintTutorialStarted = true;
-    show(thirdTutorialLevel, true);
+    showObject(thirdTutorialLevel, true);
     setCatchesTouches(thirdTutorialLevel, true);
-    show(hintButtonHand, true);
-    show(useHintButtonText, true);
+    showObject(hintButtonHand, true);
+    showObject(useHintButtonText, true);
     if (hintButtonVisiblity) hintButtonVisiblity->openHintIcon();
 }
 
 void TutorialController::useHintHandClick() {
-    show(hintButtonHand, false);
-    show(useHintButtonText, false);
-    show(hintYesButtonHand, true);
+    showObject(hintButtonHand, false);
+    showObject(useHintButtonText, false);
+    showObject(hintYesButtonHand, true);
 }
 
 void TutorialController::useHintHandYesClick() {
-    show(hintYesButtonHand, false);
-    show(useHintMovementText, true);
+    showObject(hintYesButtonHand, false);
+    showObject(useHintMovementText, true);
     useHintTutorialHintBought = true;
     if (pc) pc->playerFirstHint();
     setCatchesTouches(thirdTutorialLevel, false);
 }
 
 void TutorialController::goAfterVessa() {
-    show(useHintMovementText, false);
-    show(bonusHintText, true);
+    showObject(useHintMovementText, false);
+    showObject(bonusHintText, true);
     if (hintButtonVisiblity) hintButtonVisiblity->openHintText();
     useHintTutorialGoAfterVessa = true;
 }
 
 void TutorialController::disableUseHintTutorial() {
-    show(bonusHintText, false);
-    show(thirdTutorialLevel, false);
+    showObject(bonusHintText, false);
+    showObject(thirdTutorialLevel, false);
     hideLevelThreePrompts();
     useHintTutorialFinished = true;
 }

@@ -2,30 +2,16 @@
 #include "tutorial/menu_tutorial.h"
 
 #include "engine/scene.h"
+#include "flow/shown_state.h"
 #include "tutorial/game_script_tutorial.h"
 
 namespace quarro {
 
-namespace {
-
-void show(const Handle<GameObject>& o, bool on) {
-    if (o) o->setShown(on);
-}
-
-// Flips an off mark; the switch is on exactly while its mark is hidden.
-bool flipCross(const Handle<GameObject>& cross) {
-    if (!cross) return true;
-    cross->setShown(!cross->shown());
-    return !cross->shown();
-}
-
-} // namespace
-
 void MenuTutorial::awake() {
     if (settingsStore) playerController.emplace(*settingsStore);
     if (!playerController) return;
-    show(musicOffCross, !playerController->getMusicStatus());
-    show(soundOffCross, !playerController->getSoundStatus());
+    showObject(musicOffCross, !playerController->getMusicStatus());
+    showObject(soundOffCross, !playerController->getSoundStatus());
 }
 
 void MenuTutorial::start() {
@@ -45,14 +31,14 @@ void MenuTutorial::openCloseMenu() {
 
 void MenuTutorial::openMenu() {
     isMenuOpen = true;
-    show(bgCloud, true);
+    showObject(bgCloud, true);
     if (GameObject* main = page("MainMenu")) main->setShown(true);
     if (gamePanelShown() && gameScriptTutorial) gameScriptTutorial->pauseGame();
 }
 
 void MenuTutorial::closeMenu() {
     isMenuOpen = false;
-    show(bgCloud, false);
+    showObject(bgCloud, false);
     if (GameObject* main = page("MainMenu")) main->setShown(false);
     if (gamePanelShown() && gameScriptTutorial) gameScriptTutorial->unPauseGame();
     if (isSettingsOpen) closeSettings();
@@ -79,7 +65,7 @@ void MenuTutorial::closeSettings() {
 
 void MenuTutorial::joystickButtonClick() {
     const bool on = flipCross(joystickOffCross);
-    show(joystickButtonContainer, on);
+    showObject(joystickButtonContainer, on);
     if (!gameScriptTutorial) return;
     if (on)
         gameScriptTutorial->joystickOpened();
@@ -101,18 +87,18 @@ void MenuTutorial::soundButtonClick() {
 
 void MenuTutorial::restartButtonClick() {
     if (!gamePanelShown()) return;
-    show(restartGameContainer, !(restartGameContainer && restartGameContainer->shown()));
+    showObject(restartGameContainer, !(restartGameContainer && restartGameContainer->shown()));
 }
 
 void MenuTutorial::restartClickYes() {
     if (gameScriptTutorial) gameScriptTutorial->disableRecordPanel();
-    show(restartPanel, false);
+    showObject(restartPanel, false);
     closeMenu();
     if (gameScriptTutorial) gameScriptTutorial->restartGame();
 }
 
 void MenuTutorial::restartClickNo() {
-    show(restartPanel, false);
+    showObject(restartPanel, false);
 }
 
 } // namespace quarro
