@@ -20,6 +20,7 @@ void Menu::awake() {
     showObject(joystickButtonContainer, joystickOn);
     showObject(musicOffCross, !playerController->getMusicStatus());
     showObject(soundOffCross, !playerController->getSoundStatus());
+    showObject(undoOffCross, !playerController->getUndoEnabled());
 }
 
 void Menu::start() {
@@ -178,6 +179,11 @@ void Menu::soundButtonClick() {
     const bool on = flipCross(soundOffCross);
     if (playerController) playerController->setSoundStatus(on);
     if (gameScript) gameScript->setSoundStatus(on);
+}
+
+void Menu::undoButtonClick() {
+    const bool on = flipCross(undoOffCross);
+    if (playerController) playerController->setUndoEnabled(on);
 }
 
 // ---- Questions ----
