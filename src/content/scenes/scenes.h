@@ -27,6 +27,9 @@ struct GameSceneSetup {
     std::optional<int32_t> hintReplay;
     // Makes the backend client when the game talks to a server; unset: the embedded backend by `backend`.
     std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
+    // The prompts of the first levels over the board; the game always has them. Tests of other parts
+    // of the scene leave them out to play small fixture levels 1 to 3 as plain levels.
+    bool tutorialPrompts = true;
 };
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
@@ -44,8 +47,13 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
 // the hint panels, the connection panel and the hint replay. The game scene calls it once.
 void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup);
 
-// Stands in for the tutorial until it is built: says so and leads back to the game scene.
-void buildTutorialPlaceholderScene(Scene& scene);
+// The game scene's tutorial panel over everything but the connection panel: the prompts of the first
+// levels. The game scene calls it once, after its menu and hint panels exist.
+void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& script);
+
+// The tutorial scene: the tutorial board with its script of eighteen steps, opened by its intro and
+// ending in a fade into the game scene. Texts in `language` (English when empty).
+void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string& language);
 
 void buildPreviewScene(Scene& scene, int32_t levelNumber, const std::string& levelFile);
 
