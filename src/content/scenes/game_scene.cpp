@@ -2,6 +2,7 @@
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "content/scenes/board_framing.h"
 #include "content/scenes/game_menu.h"
+#include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
@@ -28,6 +29,8 @@ namespace quarro {
 namespace {
 
 using ui::addImage;
+using ui::addText;
+using ui::labelledButton;
 using ui::rectOf;
 using ui::uiObject;
 
@@ -59,29 +62,6 @@ class StartLevelOnOpen : public Component {
         level = 0;
     }
 };
-
-Text& addText(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float size,
-              Color colour, bool bold = true) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).stretch();
-    return ui::addWords(o, value, size, colour, bold);
-}
-
-Button& addButton(GameObject& o, Image& look) {
-    auto& button = o.addComponent<Button>();
-    button.targetGraphic = &look;
-    return button;
-}
-
-// A round-cornered button with a centred label.
-Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                       Vec2 size, Color colour, const std::string& label, float fontSize) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).place(anchor, position, size, anchor);
-    Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
-    addText(scene, o, "Label", label, fontSize, ui::writingOn(colour));
-    return addButton(o, look);
-}
 
 // A square button of the game panel's edges: a large sign with a small word under it.
 Button& signButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
@@ -244,7 +224,8 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         rectOf(b).sizeDelta = {kLevelButtonSize, kLevelButtonSize};
         const Color colour = kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)];
         Image& look = addImage(b, colour, 36);
-        Button& button = addButton(b, look);
+        auto& button = b.addComponent<Button>();
+        button.targetGraphic = &look;
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
         addText(scene, b, "Number", number, 64, ui::writingOn(colour));
@@ -262,25 +243,18 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
 }
 
 void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool shown) {
-    GameObject& pad = uiObject(scene, "Joystick", panel);
-    rectOf(pad).place({1, 0}, {-60, 60}, {390, 390}, {1, 0});
+    GameObject& pad = buildJoystickPad(scene, panel);
     script.joystickContainer = &pad;
-    struct Key {
+    struct PadKey {
         const char* name;
-        const char* arrow;
-        Vec2 at;
         void (GameScript::*press)();
     };
-    // Each button sits toward the screen corner its move goes to on the diagonal board.
-    const Key keys[] = {{"Up", "\xE2\x97\xA4", {-96, 96}, &GameScript::joystickUp},
-                        {"Down", "\xE2\x97\xA2", {96, -96}, &GameScript::joystickDown},
-                        {"Left", "\xE2\x97\xA3", {-96, -96}, &GameScript::joystickLeft},
-                        {"Right", "\xE2\x97\xA5", {96, 96}, &GameScript::joystickRight}};
-    for (const Key& key : keys) {
-        Button& button =
-            labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124}, kPurple, key.arrow, 56);
-        button.addOnClick([&script, press = key.press] { (script.*press)(); });
-    }
+    const PadKey keys[] = {{"Up", &GameScript::joystickUp},
+                        {"Down", &GameScript::joystickDown},
+                        {"Left", &GameScript::joystickLeft},
+                        {"Right", &GameScript::joystickRight}};
+    for (const PadKey& key : keys)
+        pad.child(key.name)->getComponent<Button>()->addOnClick([&script, press = key.press] { (script.*press)(); });
     pad.setShown(shown);
 }
 
@@ -325,22 +299,10 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.levelNumberText = &addText(scene, badge, "LevelNumber", "", 72, kCream);
 
     // Menu and hint buttons at the top right.
-    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-50, -50}, {130, 130}, kPurple, "", 10);
-    for (int i = 0; i < 3; ++i) {
-        GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
-        rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
-        addImage(bar, kCream, 6).raycastTarget = false;
-    }
-    const Color hintColour = Color::rgb(0xF3C05A);
-    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-200, -50}, {190, 130}, hintColour, "", 10);
-    GameObject& coin = uiObject(scene, "Coin", hint.object());
-    rectOf(coin).place({0, 0.5f}, {22, 0}, {74, 74}, {0, 0.5f});
-    addImage(coin, Color::rgb(0xFFE7A3), 37).raycastTarget = false;
-    addText(scene, coin, "Mark", "?", 50, Color::rgb(0x8A5A00));
-    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, ui::writingOn(hintColour));
-    rectOf(count.object()).stretch(96, 0, 12, 0);
-    script.hintButton = &hint;
-    script.hintCount = &count;
+    buildMenuButton(scene, panel);
+    HintButtonParts hint = buildHintButton(scene, panel);
+    script.hintButton = &hint.button;
+    script.hintCount = &hint.count;
 
     // Undo and restart down the right edge under the menu button, the level's introduction again under
     // the level number: a sign with its word under it.
@@ -435,18 +397,6 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     panel.setShown(false);
 }
 
-void addSources(GameObject& camera) {
-    const std::string_view clips[] = {
-        soundName::boardLoss,           soundName::fall,       soundName::levelWon,   soundName::buttonClick,
-        soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2, soundName::musicGame3};
-    for (std::string_view name : clips) {
-        auto& source = camera.addComponent<AudioSource>();
-        source.clip = sound(name);
-        source.loop = isLoopingSound(name);
-        if (source.loop) source.volume = 0.6f;
-    }
-}
-
 Handle<Button> buttonAt(Scene& scene, const std::string& path) {
     GameObject* o = scene.findAny(path);
     return o ? o->getComponent<Button>() : nullptr;
@@ -505,7 +455,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     auto& transition = cam.addComponent<PanelTransition>();
     transition.platform = &platform;
     transition.settingsStore = settings;
-    addSources(cam);
+    addSceneSources(cam);
     auto& framing = cam.addComponent<BoardFraming>();
     framing.camera = &camera;
     framing.board = &platform;
@@ -546,6 +496,10 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildGameMenu(scene, canvas, script, settings);
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    if (setup.tutorialPrompts) buildGameTutorialPrompts(scene, canvas, script);
+    // The connection panel stays above the prompts: a hand may open it, and its button must take presses.
+    if (GameObject* connection = canvas.child("GSConnectionTestPanel"))
+        connection->setSiblingIndex(static_cast<int>(canvas.children().size()) - 1);
     wireKeys(scene, cam, script);
 }
 
