@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/engine.h"
+#include "platform/fingerprint.h"
 #include "platform/gl_util.h"
 #include "platform/text_cache.h"
 #include "platform/text_layout.h"
@@ -147,8 +148,13 @@ struct UiRenderer::State {
     std::unordered_map<const Sprite*, SpriteTexture> sprites;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
+    // Per element of the frame: where its vertices start, and the digest of what it draws.
+    std::vector<size_t> elementStart;
+    std::vector<uint64_t> fingerprints;
     std::vector<uint8_t> upload;
     Log* log = nullptr;
+    int width = 0, height = 0;
+    bool uploaded = false; // the vertices of this frame are in the buffer
 
     ~State() {
         for (auto& [ptr, s] : sprites)
@@ -166,7 +172,8 @@ struct UiRenderer::State {
     void addQuad(const UiElement& e, const Quad& q);
     GLuint spriteTexture(const SpriteHandle& sprite);
     void dropExpiredSprites();
-    void flush(int width, int height);
+    void flush(size_t firstVertex, size_t endVertex);
+    uint64_t fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const;
 };
 
 bool UiRenderer::State::init(const Resources& resources, std::string& error) {
@@ -335,8 +342,25 @@ void UiRenderer::State::addElement(const UiElement& e, float viewW, float viewH)
     if (auto* t = e.object->getComponent<Text>(); t && t->isActive()) addText(e, *t);
 }
 
-void UiRenderer::State::flush(int width, int height) {
-    if (vertices.empty()) return;
+// The vertices an element added, the textures and clips they are drawn with, and its words (a
+// text texture's name can be reused for other words once its old text has been dropped).
+uint64_t UiRenderer::State::fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const {
+    Fingerprint f;
+    f.bytes(vertices.data() + firstVertex, (vertices.size() - firstVertex) * sizeof(Vertex));
+    for (size_t b = firstBatch; b < batches.size(); ++b) {
+        if (static_cast<size_t>(batches[b].first) + static_cast<size_t>(batches[b].count) <= firstVertex) continue;
+        f.add(batches[b].texture);
+        f.add(batches[b].clipped);
+        if (batches[b].clipped) f.add(batches[b].clip);
+    }
+    if (firstVertex != vertices.size())
+        if (auto* t = e.object->getComponent<Text>(); t && t->isActive()) f.add(std::string_view(t->text));
+    return f.value();
+}
+
+// Draws the vertices from `firstVertex` to `endVertex`, which were uploaded with the frame.
+void UiRenderer::State::flush(size_t firstVertex, size_t endVertex) {
+    if (firstVertex >= endVertex) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -346,11 +370,11 @@ void UiRenderer::State::flush(int width, int height) {
     glUseProgram(program);
     glUniform2f(viewportLocation, static_cast<float>(width), static_cast<float>(height));
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                 GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches) {
+        const size_t first = std::max(static_cast<size_t>(b.first), firstVertex);
+        const size_t end = std::min(static_cast<size_t>(b.first) + static_cast<size_t>(b.count), endVertex);
+        if (first >= end) continue;
         if (b.clipped) {
             GLint x0 = static_cast<GLint>(std::floor(b.clip.min.x)),
                   y0 = static_cast<GLint>(std::floor(b.clip.min.y));
@@ -362,7 +386,7 @@ void UiRenderer::State::flush(int width, int height) {
             glDisable(GL_SCISSOR_TEST);
         }
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white);
-        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
@@ -379,15 +403,48 @@ bool UiRenderer::init(const Resources& resources, std::string& error) {
 }
 
 void UiRenderer::draw(Engine& engine, const std::vector<UiElement>& elements, int width, int height) {
-    if (!state_ || width <= 0 || height <= 0) return;
+    prepare(engine, elements, width, height);
+    render(0, elements.size());
+}
+
+const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vector<UiElement>& elements, int width,
+                                                 int height) {
+    static const std::vector<uint64_t> none;
+    if (!state_) return none;
     State& s = *state_;
     s.log = &engine.log();
+    s.width = width;
+    s.height = height;
     s.vertices.clear();
     s.batches.clear();
-    for (const UiElement& e : elements)
-        s.addElement(e, static_cast<float>(width), static_cast<float>(height));
-    s.flush(width, height);
+    s.elementStart.clear();
+    s.fingerprints.clear();
+    for (const UiElement& e : elements) {
+        const size_t firstVertex = s.vertices.size(), firstBatch = s.batches.size();
+        s.elementStart.push_back(firstVertex);
+        if (width > 0 && height > 0) s.addElement(e, static_cast<float>(width), static_cast<float>(height));
+        // The element's first quads may have joined the batch before it.
+        s.fingerprints.push_back(s.fingerprint(e, firstVertex, firstBatch > 0 ? firstBatch - 1 : 0));
+    }
+    s.elementStart.push_back(s.vertices.size());
+    s.uploaded = false;
     s.dropExpiredSprites();
+    return s.fingerprints;
+}
+
+void UiRenderer::render(size_t first, size_t last) {
+    if (!state_ || state_->width <= 0 || state_->height <= 0) return;
+    State& s = *state_;
+    last = std::min(last, s.elementStart.size() - 1);
+    if (first >= last) return;
+    // A frame that is not drawn at all never sends its vertices.
+    if (!s.uploaded && !s.vertices.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(Vertex)), s.vertices.data(),
+                     GL_STREAM_DRAW);
+        s.uploaded = true;
+    }
+    s.flush(s.elementStart[first], s.elementStart[last]);
 }
 
 } // namespace quarro
