@@ -660,10 +660,10 @@ bool SceneRenderer::State::barelyMoved() const {
         for (int c = 0; c < 3; ++c)
             if (std::abs(now.emission[c] - then.emission[c]) >= kShade) return false;
         if (now.model == then.model) continue;
-        const GpuMesh& mesh = *instanceMeshes[i];
+        const GpuMesh& bounds = *instanceMeshes[i];
         for (int corner = 0; corner < 8; ++corner) {
-            const Vec3 p{corner & 1 ? mesh.boundsMax.x : mesh.boundsMin.x, corner & 2 ? mesh.boundsMax.y : mesh.boundsMin.y,
-                         corner & 4 ? mesh.boundsMax.z : mesh.boundsMin.z};
+            const Vec3 p{corner & 1 ? bounds.boundsMax.x : bounds.boundsMin.x, corner & 2 ? bounds.boundsMax.y : bounds.boundsMin.y,
+                         corner & 4 ? bounds.boundsMax.z : bounds.boundsMin.z};
             Vec2 a, b;
             if (!onScreen(now.model, p, a) || !onScreen(then.model, p, b)) return false;
             if (std::abs(a.x - b.x) >= kPixel || std::abs(a.y - b.y) >= kPixel) return false;
