@@ -73,6 +73,7 @@ int runApp(int argc, char** argv) {
 
 int App::run() {
     const Options& o = options_;
+    const auto startedAt = std::chrono::steady_clock::now();
     // A bad script is refused before anything runs.
     std::optional<ScriptPlayer> script;
     if (!o.inputScript.empty()) {
@@ -167,6 +168,12 @@ int App::run() {
         engine.step(dt);
         const bool shown = platform->present(engine);
         ++frames;
+        if (frames == 1 && platform->windowed())
+            engine.log().write("first frame shown " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - startedAt)
+                                                  .count()) +
+                               " ms after start");
         if (shown && displayPaces) pacer.resync(platform->seconds());
         else if (double wait = pacer.waitAfterFrame(platform->seconds()); wait > 0)
             std::this_thread::sleep_for(std::chrono::duration<double>(wait));

@@ -135,7 +135,9 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     keepGlModulesLoaded();
-    offscreen_ = config.offscreen;
+    // SDL_VIDEODRIVER=offscreen set by hand draws offscreen as well.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    offscreen_ = config.offscreen || (driver && std::string(driver) == "offscreen");
     if (SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0) vsync_ = config.vsync;
     else if (config.vsync)
         pendingLog_.push_back("no vsync on this display (frames are paced by sleeping): " +
