@@ -34,7 +34,7 @@ public:
 
 private:
     struct Target {
-        unsigned framebuffer = 0, colour = 0, depth = 0;
+        unsigned framebuffer = 0, colour = 0;
         int width = 0, height = 0;
         bool make(int w, int h);
         void drop();
