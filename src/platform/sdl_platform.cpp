@@ -289,7 +289,8 @@ bool SdlPlatform::drawFrame(Engine& engine, bool force) {
     // A forced frame (a screenshot, a window that lost its pixels) shows the state exactly as it is.
     const uint64_t sceneDigest = scene_->prepare(*scene, drawableWidth_, drawableHeight_, force);
     const std::vector<uint64_t>& elements =
-        uiReady_ ? ui_->prepare(engine, engine.ui().collect(*scene, engine.screen()), drawableWidth_, drawableHeight_)
+        uiReady_ ? ui_->prepare(engine, engine.ui().collect(*scene, engine.screen()), drawableWidth_, drawableHeight_,
+                                force)
                  : noElements;
     auto drawScene = [this] { scene_->render(); };
     auto drawElements = [this](size_t first, size_t last) { ui_->render(first, last); };

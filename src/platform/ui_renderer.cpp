@@ -150,7 +150,14 @@ struct UiRenderer::State {
     std::vector<Batch> batches;
     // Per element of the frame: where its vertices start, and the digest of what it draws.
     std::vector<size_t> elementStart;
-    std::vector<uint64_t> fingerprints;
+    std::vector<uint64_t> fingerprints, layouts;
+    // Per element of the list as last drawn: its digest then, and its vertices.
+    struct DrawnElement {
+        bool valid = false;
+        uint64_t digest = 0, layout = 0;
+        std::vector<Vertex> at;
+    };
+    std::vector<DrawnElement> drawn;
     std::vector<uint8_t> upload;
     Log* log = nullptr;
     int width = 0, height = 0;
@@ -173,7 +180,11 @@ struct UiRenderer::State {
     GLuint spriteTexture(const SpriteHandle& sprite);
     void dropExpiredSprites();
     void flush(size_t firstVertex, size_t endVertex);
-    uint64_t fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const;
+    struct Digests {
+        uint64_t exact, layout; // layout: all but the screen positions
+    };
+    Digests fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const;
+    uint64_t settle(size_t index, const Digests& now, size_t firstVertex);
 };
 
 bool UiRenderer::State::init(const Resources& resources, std::string& error) {
@@ -344,19 +355,50 @@ void UiRenderer::State::addElement(const UiElement& e, float viewW, float viewH)
 
 // The vertices an element added, the textures and clips they are drawn with, and its words (a
 // text texture's name can be reused for other words once its old text has been dropped).
-uint64_t UiRenderer::State::fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const {
-    Fingerprint f;
-    f.bytes(vertices.data() + firstVertex, (vertices.size() - firstVertex) * sizeof(Vertex));
-    for (size_t b = firstBatch; b < batches.size(); ++b) {
-        if (static_cast<size_t>(batches[b].first) + static_cast<size_t>(batches[b].count) <= firstVertex) continue;
-        f.add(batches[b].texture);
-        f.add(batches[b].clipped);
-        if (batches[b].clipped) f.add(batches[b].clip);
+UiRenderer::State::Digests UiRenderer::State::fingerprint(const UiElement& e, size_t firstVertex,
+                                                          size_t firstBatch) const {
+    Fingerprint exact, layout;
+    for (size_t v = firstVertex; v < vertices.size(); ++v) {
+        Vertex placed = vertices[v];
+        exact.add(placed);
+        // Where and how big it is on screen is compared by distance instead (a stretched box's size
+        // wobbles in the last bits as it slides).
+        placed.x = placed.y = placed.localX = placed.localY = placed.halfW = placed.halfH = placed.u = placed.v = 0;
+        layout.add(placed);
     }
+    for (Fingerprint* f : {&exact, &layout})
+        for (size_t b = firstBatch; b < batches.size(); ++b) {
+            if (static_cast<size_t>(batches[b].first) + static_cast<size_t>(batches[b].count) <= firstVertex) continue;
+            f->add(batches[b].texture);
+            f->add(batches[b].clipped);
+            if (batches[b].clipped) f->add(batches[b].clip);
+        }
     if (firstVertex != vertices.size())
-        if (auto* t = e.object->getComponent<Text>(); t && t->isActive()) f.add(std::string_view(t->text));
-    return f.value();
+        if (auto* t = e.object->getComponent<Text>(); t && t->isActive())
+            for (Fingerprint* f : {&exact, &layout}) f->add(std::string_view(t->text));
+    return {exact.value(), layout.value()};
 }
+
+// Like the scene's slow ambient motion, an element that has only slid by less than half a pixel since
+// it was last drawn keeps the digest it was drawn with (drifting clouds are drawn a few times a second).
+uint64_t UiRenderer::State::settle(size_t index, const Digests& now, size_t firstVertex) {
+    if (index >= drawn.size()) drawn.resize(index + 1);
+    const DrawnElement& then = drawn[index];
+    const size_t count = vertices.size() - firstVertex;
+    if (now.exact == then.digest || !then.valid || now.layout != then.layout || count != then.at.size())
+        return now.exact;
+    constexpr float kPixel = 0.5f, kTexel = 1e-3f;
+    for (size_t v = 0; v < count; ++v) {
+        const Vertex& p = vertices[firstVertex + v];
+        const Vertex& q = then.at[v];
+        for (auto [a, b] : {std::pair{p.x, q.x}, {p.y, q.y}, {p.localX, q.localX}, {p.localY, q.localY},
+                            {p.halfW, q.halfW}, {p.halfH, q.halfH}})
+            if (std::abs(a - b) >= kPixel) return now.exact;
+        if (std::abs(p.u - q.u) >= kTexel || std::abs(p.v - q.v) >= kTexel) return now.exact;
+    }
+    return then.digest;
+}
+
 
 // Draws the vertices from `firstVertex` to `endVertex`, which were uploaded with the frame.
 void UiRenderer::State::flush(size_t firstVertex, size_t endVertex) {
@@ -403,12 +445,12 @@ bool UiRenderer::init(const Resources& resources, std::string& error) {
 }
 
 void UiRenderer::draw(Engine& engine, const std::vector<UiElement>& elements, int width, int height) {
-    prepare(engine, elements, width, height);
+    prepare(engine, elements, width, height, true);
     render(0, elements.size());
 }
 
 const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vector<UiElement>& elements, int width,
-                                                 int height) {
+                                                 int height, bool exact) {
     static const std::vector<uint64_t> none;
     if (!state_) return none;
     State& s = *state_;
@@ -419,12 +461,15 @@ const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vect
     s.batches.clear();
     s.elementStart.clear();
     s.fingerprints.clear();
+    s.layouts.clear();
     for (const UiElement& e : elements) {
         const size_t firstVertex = s.vertices.size(), firstBatch = s.batches.size();
         s.elementStart.push_back(firstVertex);
         if (width > 0 && height > 0) s.addElement(e, static_cast<float>(width), static_cast<float>(height));
         // The element's first quads may have joined the batch before it.
-        s.fingerprints.push_back(s.fingerprint(e, firstVertex, firstBatch > 0 ? firstBatch - 1 : 0));
+        const State::Digests digests = s.fingerprint(e, firstVertex, firstBatch > 0 ? firstBatch - 1 : 0);
+        s.layouts.push_back(digests.layout);
+        s.fingerprints.push_back(exact ? digests.exact : s.settle(s.fingerprints.size(), digests, firstVertex));
     }
     s.elementStart.push_back(s.vertices.size());
     s.uploaded = false;
@@ -445,6 +490,15 @@ void UiRenderer::render(size_t first, size_t last) {
         s.uploaded = true;
     }
     s.flush(s.elementStart[first], s.elementStart[last]);
+    if (s.drawn.size() < last) s.drawn.resize(last);
+    for (size_t i = first; i < last; ++i) {
+        State::DrawnElement& d = s.drawn[i];
+        d.valid = true;
+        d.digest = s.fingerprints[i];
+        d.layout = s.layouts[i];
+        d.at.assign(s.vertices.begin() + static_cast<std::ptrdiff_t>(s.elementStart[i]),
+                    s.vertices.begin() + static_cast<std::ptrdiff_t>(s.elementStart[i + 1]));
+    }
 }
 
 } // namespace quarro

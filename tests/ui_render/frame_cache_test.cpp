@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,13 +81,18 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
     });
     if (!engine.scenes().loadNow("cache")) return out;
     platform->pollEvents(engine);
-    // still, still, badge moves, badge moves, still, box moves, still, still
-    const int changes[] = {0, 0, 1, 1, 0, 2, 0, 0};
-    for (int change : changes) {
+    // still, still, badge moves, badge moves, still, box moves, still, still, then the badge creeps
+    // by a fifth of a pixel a frame
+    const int changes[] = {0, 0, 1, 1, 0, 2, 0, 0, 3, 3, 3};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const int change = changes[i];
         if (change == 1) badge->anchoredPosition.x += 37.5f;
         if (change == 2) box->localPosition.x += 0.3f;
+        if (change == 3) badge->anchoredPosition.x += 0.2f / engine.screen().uiScale();
         engine.step(1.0f / 60);
         out.shown.push_back(platform->present(engine));
+        // A screenshot shows the exact state, so it draws the creep afresh: only the last is taken.
+        if (change == 3 && i + 1 < std::size(changes)) continue;
         if (!platform->screenshot(engine, shot.string(), error)) return CachedRun{};
         out.shots.push_back(readPixels(shot));
     }
@@ -106,9 +112,9 @@ TEST(FrameCache, ReusedFramesHaveThePixelsOfFramesDrawnWhole) {
     }
     EXPECT_NE(cached.shots[1], cached.shots[2]) << "the badge's move shows";
     EXPECT_NE(cached.shots[4], cached.shots[5]) << "the box's move shows";
-    EXPECT_EQ(cached.shown, (std::vector<bool>{true, false, true, true, false, true, false, false}))
-        << "a frame in which nothing changed shows nothing new";
-    EXPECT_EQ(whole.shown, std::vector<bool>(8, true)) << "without the cache every frame is drawn";
+    EXPECT_EQ(cached.shown, (std::vector<bool>{true, false, true, true, false, true, false, false, false, false, true}))
+        << "a frame in which nothing changed shows nothing new, and a creep shows once it reaches half a pixel";
+    EXPECT_EQ(whole.shown, std::vector<bool>(11, true)) << "without the cache every frame is drawn";
 }
 
 } // namespace
