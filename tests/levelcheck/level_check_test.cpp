@@ -65,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Languages/German.json", "no \"tutorialPanel.ok\""},
                   {"Languages/German.json", "no \"gamePanel.levelComplete\""}}},
         TreeCase{"wrong_list_length", {{"Languages/English.json", "\"introduction\" has 2 entries"}}},
-        TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}}),
+        TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}},
+        // A straight row to the finish is won by holding one direction.
+        TreeCase{"repeat_wins", {{"Levels/1.json", "level 1 is won by pressing R 2 times over"}}},
+        // The finish is reached with a piece left behind, whichever way one goes.
+        TreeCase{"unsolvable",
+                 {{"Hints/1.json", "hint 1 \"R\" does not win level 1"},
+                  {"Levels/1.json", "level 1 cannot be won: the search met all"}}}),
     [](const ::testing::TestParamInfo<TreeCase>& param) { return std::string(param.param.name); });
 
 TEST(LevelCheck, GoodTreePassesWithOneLinePerBoard) {
