@@ -84,8 +84,9 @@ TEST(LevelCheck, GoodTreePassesWithOneLinePerBoard) {
     // Level 2 crosses a mirror stretch: its hint wins only when a mirrored character is given the
     // opposite press, and the tutorial's twelve moves cross every piece of its board.
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "level 1  3x1  pieces f:1 o:2  characters k  hints 1  shortest 2  won",
-                         "level 2  6x1  pieces f:1 me:1 mr:1 o:3  characters k  hints 1  shortest 5  won",
+                         "level 1  2x2  pieces f:1 o:2  characters k  hints 1  shortest 2  won  solvable 2 (2 states)",
+                         "level 2  6x1  pieces f:1 me:1 mr:1 o:3  characters k  hints 1  shortest 5  won  solvable 5 "
+                         "(5 states)",
                          "tutorial  3x6  pieces f:1 o:12  characters k  hints 1  script 12  won",
                      }));
     EXPECT_EQ(levelCheckSummary(report), "2 levels, 2 hint paths, tutorial, 1 language: passed");
