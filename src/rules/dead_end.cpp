@@ -9,6 +9,8 @@ namespace quarro {
 DeadEndWatch::DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates,
                            SolverOptions options)
     : levelFile_(std::move(levelFile)), templates_(std::move(templates)), options_(options) {
+    // Only whether a win is left matters here.
+    options_.firstWinOnly = true;
     worker_ = std::thread([this] { work(); });
 }
 

@@ -328,6 +328,7 @@ class Checker {
         SolverOptions options;
         options.maxStates = levelCheckMaxStates;
         options.cap = 1;
+        options.firstWinOnly = true;
         const SolveResult r = solver.solveFrom(start, options);
         level.search = std::string(verdictName(r.verdict));
         level.searchShortest = r.shortest;

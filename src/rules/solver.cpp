@@ -287,6 +287,7 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
                     exampleMove = directionLetter(d);
                 }
                 wins = addCapped(wins, nodes[i].paths);
+                if (options.firstWinOnly) break;
                 continue;
             }
             if (!step.state || winDepth) continue;
@@ -305,15 +306,15 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
             nodes.push_back({std::move(*step.state), depth + 1, static_cast<int32_t>(i), directionLetter(d),
                              nodes[i].paths});
         }
-        if (limited || !error_.empty()) break;
+        if (limited || !error_.empty() || (winDepth && options.firstWinOnly)) break;
     }
 
     result.states = static_cast<int64_t>(nodes.size());
     if (winDepth) {
         result.verdict = SolveVerdict::Solvable;
         result.shortest = *winDepth;
-        result.solutions = wins;
-        result.capped = wins >= cap;
+        result.solutions = options.firstWinOnly ? 1 : wins;
+        result.capped = options.firstWinOnly || wins >= cap;
         std::string moves(1, exampleMove);
         for (int32_t n = exampleParent; n > 0; n = nodes[static_cast<size_t>(n)].parent)
             moves.push_back(nodes[static_cast<size_t>(n)].move);

@@ -18,6 +18,9 @@ struct SolverOptions {
     int64_t maxStates = 200000;
     // Shortest solutions are counted up to this many.
     uint64_t cap = 1000;
+    // Stop at the first win found, when only whether the level can be won matters: the count of
+    // shortest solutions is then 1.
+    bool firstWinOnly = false;
 };
 
 enum class SolveVerdict { Solvable, Unsolvable, Limit };

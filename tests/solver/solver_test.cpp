@@ -154,6 +154,20 @@ TEST(SolverCap, TheCountStopsAtTheCap) {
     EXPECT_EQ(r.shortest, 8);
 }
 
+TEST(SolverCap, TheFirstWinIsEnoughWhenAsked) {
+    std::unique_ptr<Simulation> simulation = load("loop");
+    ASSERT_TRUE(simulation);
+    Solver solver(*simulation);
+    SolverOptions options;
+    options.firstWinOnly = true;
+    const SolveResult r = solver.solve(options);
+    EXPECT_EQ(verdictName(r.verdict), "solvable");
+    EXPECT_EQ(r.shortest, 8);
+    EXPECT_EQ(r.example.size(), 8u);
+    EXPECT_EQ(r.solutions, 1u);
+    EXPECT_TRUE(r.capped);
+}
+
 TEST(SolverRepeat, OneDirectionOverAndOver) {
     std::unique_ptr<Simulation> simulation = load("event_only");
     ASSERT_TRUE(simulation);
