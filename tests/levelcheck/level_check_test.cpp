@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}},
         // A straight row to the finish is won by holding one direction.
         TreeCase{"repeat_wins", {{"Levels/1.json", "level 1 is won by pressing R 2 times over"}}},
+        // The hint wins after its first two moves; the three after them are never played.
+        TreeCase{"hint_too_long",
+                 {{"Levels/1.json", "level 1 is won in 2 presses (RD), more than 2 fewer than its shortest hint path of 5"}}},
         // The finish is reached with a piece left behind, whichever way one goes.
         TreeCase{"unsolvable",
                  {{"Hints/1.json", "hint 1 \"R\" does not win level 1"},
