@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "flow/game_script.h"
 #include "play/joystick.h"
+#include "presentation/reduced_motion.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
 
@@ -38,6 +39,7 @@ void Menu::awake() {
     show(joystickButtonContainer, joystickOn);
     show(musicOffCross, !playerController->getMusicStatus());
     show(soundOffCross, !playerController->getSoundStatus());
+    show(reducedMotionOffCross, !playerController->getReducedMotion());
 }
 
 void Menu::start() {
@@ -196,6 +198,12 @@ void Menu::soundButtonClick() {
     const bool on = flipCross(soundOffCross);
     if (playerController) playerController->setSoundStatus(on);
     if (gameScript) gameScript->setSoundStatus(on);
+}
+
+void Menu::reducedMotionButtonClick() {
+    const bool on = flipCross(reducedMotionOffCross);
+    if (playerController) playerController->setReducedMotion(on);
+    applyReducedMotion(scene(), on);
 }
 
 // ---- Questions ----

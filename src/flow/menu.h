@@ -34,6 +34,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> joystickButtonContainer;
     Handle<GameObject> musicOffCross;
     Handle<GameObject> soundOffCross;
+    Handle<GameObject> reducedMotionOffCross;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
     // The shop needs the backend; while it cannot be reached its connection panel is shown instead.
@@ -72,6 +73,8 @@ class Menu : public GameMenuControls {
     void joystickButtonClick() override;
     void musicButtonClick();
     void soundButtonClick();
+    // Calm presentation on or off: stored, and applied to the scene at once.
+    void reducedMotionButtonClick();
 
     // ---- Questions ----
     void restartButtonClick();

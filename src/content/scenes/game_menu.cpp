@@ -221,7 +221,7 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {1000, 480}, card);
+    GameObject& page = kit.card("Settings", menuRoot, {1240, 480}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -233,16 +233,19 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
         {"ButtonMusic", kGreen, &Menu::musicButtonClick, &Menu::musicOffCross,
          [](MenuKit& k, GameObject& b) { k.text(b, "Note", "\xE2\x99\xAB", 120, kCream); }},
         {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker},
-        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign}};
-    float x = -300;
+        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign},
+        {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
+         [](MenuKit& k, GameObject& b) { k.text(b, "Wave", "\xE2\x88\xBF", 120, kCream); }}};
+    const float spacing = 270;
+    float x = -spacing * static_cast<float>(std::size(switches) - 1) / 2;
     for (const Switch& s : switches) {
         Button& button = kit.button(s.name, page, {x, -20}, {220, 220}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object());
         menu.*s.cross = &kit.cross(button.object());
-        x += 300;
+        x += spacing;
     }
-    kit.button("ButtonBack", page, {450, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
+    kit.button("ButtonBack", page, {570, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }
@@ -338,7 +341,9 @@ void buildLevelSelectionMenuButton(MenuKit& kit, GameScript& script, Menu& menu)
 void buildLevelButtonDraws(MenuKit& kit, GameScript& script) {
     for (const Handle<Button>& levelButton : script.levelButtons) {
         if (!levelButton) continue;
-        GameObject& veil = kit.object("P_ButtonLevel", levelButton->object());
+        // The button's face (built with the level selection) carries the veil when it is there.
+        GameObject* face = levelButton->object().child("P_ButtonLevel");
+        GameObject& veil = face ? *face : kit.object("P_ButtonLevel", levelButton->object());
         veil.getComponent<RectTransform>()->stretch();
         kit.image(veil, kVeil.withAlpha(0), 40);
         auto& animator = veil.addComponent<Animator>();

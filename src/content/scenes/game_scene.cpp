@@ -2,6 +2,7 @@
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "board/preview_camera.h"
 #include "content/scenes/game_menu.h"
+#include "content/scenes/game_presentation.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
@@ -16,6 +17,8 @@
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"
 #include "presentation/game_over_animation.h"
+#include "presentation/day_night_cycle.h"
+#include "presentation/reduced_motion.h"
 
 #include <algorithm>
 #include <string>
@@ -109,18 +112,19 @@ void addLock(Scene& scene, GameObject& button) {
     GameObject& lock = uiObject(scene, "Lock", button);
     rectOf(lock).stretch();
     addImage(lock, kLocked, 40).raycastTarget = false;
+    // Small, where an open level's figure stands; the number stays readable below it.
     GameObject& shackle = uiObject(scene, "Shackle", lock);
-    rectOf(shackle).place({0.5f, 0.5f}, {0, 18}, {62, 70});
-    addImage(shackle, kCream, 31);
+    rectOf(shackle).place({0.5f, 0.5f}, {0, 38}, {38, 42});
+    addImage(shackle, kCream, 19);
     GameObject& hole = uiObject(scene, "Hole", lock);
-    rectOf(hole).place({0.5f, 0.5f}, {0, 18}, {36, 46});
-    addImage(hole, kLocked, 18);
+    rectOf(hole).place({0.5f, 0.5f}, {0, 38}, {22, 28});
+    addImage(hole, kLocked, 11);
     GameObject& body = uiObject(scene, "Body", lock);
-    rectOf(body).place({0.5f, 0.5f}, {0, -16}, {84, 62});
-    addImage(body, kCream, 14);
+    rectOf(body).place({0.5f, 0.5f}, {0, 16}, {52, 38});
+    addImage(body, kCream, 9);
     GameObject& keyhole = uiObject(scene, "Keyhole", lock);
-    rectOf(keyhole).place({0.5f, 0.5f}, {0, -14}, {14, 26});
-    addImage(keyhole, kLocked, 7);
+    rectOf(keyhole).place({0.5f, 0.5f}, {0, 17}, {9, 16});
+    addImage(keyhole, kLocked, 4);
 }
 
 void addCover(Scene& scene, GameObject& panel, const std::string& name, Handle<Image>& into) {
@@ -141,11 +145,14 @@ int32_t countLevels(const Resources& resources) {
     return n;
 }
 
-void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition) {
+void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition,
+                         const PresentationSetup& presentation) {
     GameObject& panel = uiObject(scene, "LevelSelection", canvas);
     rectOf(panel).stretch();
-    addImage(panel, Color::rgb(0xDCEAF7));
+    // White: the day/night cycle gives the sky its colour.
+    addImage(panel, Color::rgb(0xFFFFFF));
     script.levelObject = transition.levelObject = &panel;
+    buildSky(scene, panel, presentation);
 
     // Soft round hills behind the buttons.
     struct Hill {
@@ -162,7 +169,12 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         rectOf(hill).place({hills[i].x, 0}, {0, hills[i].y}, {hills[i].size, hills[i].size}, {0.5f, 0});
         addImage(hill, Color::rgb(hills[i].colour), hills[i].size / 2).raycastTarget = false;
     }
+    buildHillScenery(scene, panel, presentation);
 
+    // A soft plate keeps the name readable against the night sky.
+    GameObject& plate = uiObject(scene, "TitlePlate", panel);
+    rectOf(plate).place({0.5f, 1}, {0, -150}, {560, 170});
+    addImage(plate, kCream.withAlpha(0.7f), 85).raycastTarget = false;
     Text& title = addText(scene, panel, "Title", "Quarro", 132, kInk);
     rectOf(title.object()).place({0.5f, 1}, {0, -150}, {1200, 180});
 
@@ -192,14 +204,17 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         Button& button = addButton(b, look);
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
-        addText(scene, b, "Number", number, 68, kCream);
         addLock(scene, b);
+        buildLevelButtonFace(scene, b, presentation);
         script.levelButtons.emplace_back(&button);
     }
 
     Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
                                       Color::rgb(0xE99AB4), "?", 84);
     tutorial.addOnClick([&transition] { transition.gameToTutorialAnimation(); });
+    buildWeather(scene, panel, presentation);
+    presentation.cycle->levelButtons = &row;
+    presentation.cycle->tutorialButton = &tutorial.object();
 
     addCover(scene, panel, "LevelCover", transition.levelBlockObject);
 }
@@ -381,13 +396,26 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     intro.panelTransition = &transition;
     script.gameIntroAnimation = &intro;
 
-    buildLevelSelection(scene, canvas, script, transition);
+    PresentationSetup presentation;
+    presentation.settings = settings;
+    presentation.reducedMotion = settings && PlayerController(*settings).getReducedMotion();
+    DayNightCycle& cycle = buildDayNightCycle(scene, script, settings, presentation.reducedMotion);
+    presentation.cycle = &cycle;
+    buildLevelSelection(scene, canvas, script, transition, presentation);
     const bool joystickShown = settings && PlayerController(*settings).getJoystickVisible();
     buildGamePanel(scene, canvas, script, transition, intro, joystickShown);
     transition.joystickContainer = script.joystickContainer;
+    cycle.joyStick = script.joystickContainer;
+    if (script.hintButton) cycle.hintButton = &script.hintButton->object();
+    if (script.levelNumberText) cycle.levelNumberText = &script.levelNumberText->object();
+    buildCredits(scene, canvas, script, transition);
     buildGameMenu(scene, canvas, script, settings);
+    wireMenuCloud(canvas, script, settings);
+    cycle.menu = canvas.child("Menu");
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    buildIntroVideoOverlay(scene, canvas, script, presentation);
+    applyReducedMotion(scene, presentation.reducedMotion);
 }
 
 } // namespace quarro
