@@ -56,6 +56,8 @@ void CreditsAnimationUp::update(float dt) {
             if (levelBlock) levelBlock->color.a = 0;
             if (levelPanel) levelPanel->setShown(true);
             if (gameScript) {
+                // The finished board goes with the game panel.
+                gameScript->goLevelPanel();
                 gameScript->setLevelBackgroundToLastLevel();
                 gameScript->playGirisMusic();
             }

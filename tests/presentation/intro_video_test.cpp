@@ -25,7 +25,7 @@ std::filesystem::path shippedClip(int level) {
     return std::filesystem::path(QUARRO_ASSETS_DIR) / "Videos" / (std::to_string(level) + ".ogv");
 }
 
-// Mean and spread of the red, green and blue values inside a rectangle of an RGBA picture.
+// Mean and spread of the brightness (the mean of red, green and blue) inside a rectangle of an RGBA picture.
 struct Region {
     double mean = 0, spread = 0;
 };
@@ -33,13 +33,13 @@ Region region(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int w
     double sum = 0, squares = 0;
     int n = 0;
     for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const double v = rgba[(static_cast<size_t>(y) * width + x) * 4 + c];
-                sum += v;
-                squares += v * v;
-                ++n;
-            }
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            const double v = (p[0] + p[1] + p[2]) / 3.0;
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
     const double mean = sum / n;
     return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean))};
 }
@@ -157,9 +157,10 @@ class Overlay {
             video->videoPanel = &panel;
             screen = &ui(scene, "Picture", panel).addComponent<Image>();
             video->renderTexture = screen;
-            still = std::make_shared<Sprite>();
-            still->width = still->height = 1;
-            still->rgba = {1, 2, 3, 255};
+            auto picture = std::make_shared<Sprite>();
+            picture->width = picture->height = 1;
+            picture->rgba = {1, 2, 3, 255};
+            still = picture;
             video->firstFrameTexture = still;
             video->playControl = &ui(scene, "Play", panel);
             video->pauseControl = &ui(scene, "Pause", panel);

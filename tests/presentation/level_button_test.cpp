@@ -40,10 +40,10 @@ TEST(LevelButtonCascade, EachLevelIsRevealedAFrameStepLaterThanTheOneBefore) {
     world.step(3); // 0.067 s
     EXPECT_TRUE(world.revealed(2));
     EXPECT_FALSE(world.revealed(3));
-    world.step(3); // 0.117 s
-    EXPECT_TRUE(world.revealed(3));
     // Before its reveal a face is wiped shut; the reveal opens ring, figure and half-ellipse.
     EXPECT_FLOAT_EQ(world.wipe(3, "kongxinquan_00001"), 0.6f);
+    world.step(3); // 0.117 s
+    EXPECT_TRUE(world.revealed(3));
     world.step(30);
     for (const char* part : {"kongxinquan_00001", "_0018_vessa", "Yarim_Elips"})
         EXPECT_FLOAT_EQ(world.wipe(3, part), -0.6f) << part;

@@ -179,7 +179,7 @@ void buildSky(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     cycle.sun = &sunImage.object();
     cycle.moon = &moonImage.object();
 
-    Image& bow = spriteImage(scene, panel, "Rainbow", sprites::rainbow(1000, 500), {0.3f, 0.5f}, {0, 40},
+    Image& bow = spriteImage(scene, panel, "Rainbow", sprites::rainbow(1000, 500), {0.28f, 0.5f}, {0, 190},
                              {1000, 500});
     bow.object().setShown(false);
     cycle.rainbow = &bow.object();
@@ -403,7 +403,7 @@ void wireMenuCloud(GameObject& canvas, GameScript& script, SettingsStore* settin
     GameObject* cloud = canvas.find("Menu/Cloud");
     if (!cloud) return;
     auto& backdrop = cloud->addComponent<CloudAnimation>();
-    backdrop.bgCloud = cloud;
+    // The menu sets the cloud drifting and puts it back itself; the backdrop keeps the joystick away.
     backdrop.joystick = script.joystickContainer;
     backdrop.settingsStore = settings;
 }

@@ -408,13 +408,14 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     cycle.joyStick = script.joystickContainer;
     if (script.hintButton) cycle.hintButton = &script.hintButton->object();
     if (script.levelNumberText) cycle.levelNumberText = &script.levelNumberText->object();
+    // Under the menu, so that the menu can be opened over a playing clip.
+    buildIntroVideoOverlay(scene, canvas, script, presentation);
     buildCredits(scene, canvas, script, transition);
     buildGameMenu(scene, canvas, script, settings);
     wireMenuCloud(canvas, script, settings);
     cycle.menu = canvas.child("Menu");
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
-    buildIntroVideoOverlay(scene, canvas, script, presentation);
     applyReducedMotion(scene, presentation.reducedMotion);
 }
 
