@@ -22,6 +22,11 @@ void IntroVideoPlayer::start() { takePlayer(); }
 
 void IntroVideoPlayer::play(int32_t levelNumber) {
     setLevel(levelNumber);
+    if (videoDescription && gameScript) {
+        const std::vector<std::string>& texts = gameScript->selectedLanguage.videoDescription;
+        const auto index = static_cast<size_t>(levelNumber - 1);
+        videoDescription->text = levelNumber >= 1 && index < texts.size() ? texts[index] : "";
+    }
     object().setShown(true);
 }
 

@@ -31,7 +31,7 @@ TEST(Credits, WinningTheLastLevelEndsInTheCreditsAndTheyReturnToTheLevelSelectio
     EXPECT_LT(low, start.front().y - 700);
     world.step(600);
     EXPECT_GT(credits.texts.front()->getComponent<RectTransform>()->anchoredPosition.y, low + 550);
-    EXPECT_TRUE(world.shown("Canvas/Credits/Background/Line1"));
+    EXPECT_TRUE(world.shown("Canvas/Credits/Lines/Line1"));
 
     // Behind the full backdrop the level selection comes back; then the credits fade away.
     ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimationUp::START_WAITING; }, 30));

@@ -387,10 +387,13 @@ void buildCredits(Scene& scene, GameObject& canvas, GameScript& script, PanelTra
             if (line.type() == json::Type::String) lines.push_back(line.asString());
         break;
     }
+    // Beside the backdrop, not in it: the lines stay at full strength while the backdrop half-darkens.
+    GameObject& column = uiObject(scene, "Lines", panel);
+    rectOf(column).stretch();
     float y = 420;
     for (size_t i = 0; i < lines.size(); ++i) {
         const bool heading = i == 0;
-        Text& text = addLabel(scene, backdrop, "Line" + std::to_string(i + 1), lines[i], heading ? 120 : 52,
+        Text& text = addLabel(scene, column, "Line" + std::to_string(i + 1), lines[i], heading ? 120 : 52,
                               i % 2 == 1 ? Color::rgb(0xF3D27A) : kCream, heading || i % 2 == 1);
         rectOf(text.object()).place({0.5f, 0.5f}, {0, y}, {1600, heading ? 160.0f : 70.0f});
         credits.texts.emplace_back(&text.object());
