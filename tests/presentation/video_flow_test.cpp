@@ -28,6 +28,7 @@ TEST(IntroVideoInPlay, ALevelWithANewPieceOpensItsVideoAfterItsIntroAndResumesWh
     EXPECT_FALSE(world.overlayOpen()) << "level 1 brings nothing new";
     EXPECT_FALSE(world.shown("Canvas/GamePanel/IntroVideoPanel"));
     world.script().goGameToLevel(0);
+    ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/LevelSelection") && !world.transition().anyAnimation; }, 5));
 
     ASSERT_TRUE(world.startLevel(2));
     EXPECT_TRUE(world.overlayOpen());
