@@ -20,6 +20,7 @@
 #include "presentation/intro_video_player.h"
 #include "presentation/level_button_fade.h"
 #include "presentation/star_move_animation_builder.h"
+#include "presentation/zode_wake_up.h"
 
 #include <string>
 
@@ -214,6 +215,28 @@ void buildHillScenery(Scene& scene, GameObject& panel, const PresentationSetup& 
                                   anchor, {0, 0}, {w, p.height}, {0.5f, 0.08f});
         tree.object().setTag("ForeGroundTrees");
     }
+}
+
+void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
+    (void)setup;
+    GameObject& holder = uiObject(scene, "SleepingZode", panel);
+    rectOf(holder).place({0.86f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
+    holder.setTag("ForeGroundObjects");
+    auto& wake = holder.addComponent<ZodeWakeUp>();
+    constexpr int frames = 20;
+    for (int i = 0; i < frames; ++i) {
+        Image& frame = spriteImage(scene, holder, "Frame" + std::to_string(i + 1),
+                                   sprites::sleeper(160, static_cast<float>(i) / (frames - 1)), {0.5f, 0.5f},
+                                   {0, 0}, {190, 190});
+        frame.object().setTag("ForeGroundObjects");
+        wake.zodeSprites.emplace_back(&frame.object());
+    }
+    wake.setZodeWakeupFirst();
+    // The whole picture takes the tap.
+    Image& hit = addImage(holder, Color{1, 1, 1, 0});
+    auto& button = holder.addComponent<Button>();
+    button.targetGraphic = &hit;
+    button.addOnClick([&wake] { wake.startZodeWakeupAnimation(); });
 }
 
 void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setup) {

@@ -26,6 +26,8 @@ DayNightCycle& buildDayNightCycle(Scene& scene, GameScript& script, SettingsStor
 void buildSky(Scene& scene, GameObject& panel, const PresentationSetup& setup);
 // The panel's hills (already built) tagged for the cycle, with trees on the near ones.
 void buildHillScenery(Scene& scene, GameObject& panel, const PresentationSetup& setup);
+// Zode asleep on the near hill: a tap wakes him, frame by frame, and he shows the credits.
+void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup& setup);
 // Rain and lightning, over the scenery and the buttons.
 void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setup);
 // Ring, figure, half-ellipse, number and lock effect of one level button, and its reveal.

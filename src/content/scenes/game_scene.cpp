@@ -170,6 +170,7 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         addImage(hill, Color::rgb(hills[i].colour), hills[i].size / 2).raycastTarget = false;
     }
     buildHillScenery(scene, panel, presentation);
+    buildSleepingZode(scene, panel, presentation);
 
     // A soft plate keeps the name readable against the night sky.
     GameObject& plate = uiObject(scene, "TitlePlate", panel);

@@ -103,6 +103,32 @@ SpriteHandle moon(int size, int phase) {
     });
 }
 
+SpriteHandle sleeper(int size, float waking) {
+    const float w = static_cast<float>(size);
+    const float rise = std::clamp(waking, 0.0f, 1.0f);
+    const float eyes = std::clamp((waking - 0.5f) * 2, 0.0f, 1.0f);
+    const Color blanket = Color::rgb(0x8EC5F0), skin = Color::rgb(0xF6D2B0), hair = Color::rgb(0xE9A23B);
+    return paint("sleeper", size, size, [=](float x, float y) {
+        const float headY = -w * 0.05f + w * 0.18f * rise;
+        const float head = circle(x, y, -w * 0.12f, headY, w * 0.17f);
+        const float cap = std::max(circle(x, y, -w * 0.12f, headY + w * 0.04f, w * 0.18f), headY + w * 0.03f - y);
+        const float cover = box(x, y, w * 0.05f, -w * 0.3f, w * 0.42f, w * 0.16f, w * 0.12f);
+        // The arm comes up out of the blanket in the second half of the wake-up.
+        const float armTop = -w * 0.2f + w * 0.42f * eyes;
+        const float arm = eyes > 0 ? segment(x, y, w * 0.18f, -w * 0.22f, w * 0.26f, armTop) - w * 0.05f : 1e9f;
+        const float eyeR = w * (0.012f + 0.02f * eyes);
+        const float eyeH = w * (0.006f + 0.026f * eyes);
+        const float eye = std::min(box(x, y, -w * 0.18f, headY - w * 0.02f, eyeR, eyeH, eyeH * 0.9f),
+                                   box(x, y, -w * 0.06f, headY - w * 0.02f, eyeR, eyeH, eyeH * 0.9f));
+        Color c{0, 0, 0, 0};
+        c = over(Color{skin.r, skin.g, skin.b, coverage(std::min(head, arm))}, c);
+        c = over(Color{hair.r, hair.g, hair.b, coverage(cap)}, c);
+        c = over(Color{0.23f, 0.2f, 0.32f, coverage(eye) * coverage(head)}, c);
+        c = over(Color{blanket.r, blanket.g, blanket.b, coverage(cover)}, c);
+        return c;
+    });
+}
+
 SpriteHandle sun(int size) {
     const float r = static_cast<float>(size) * 0.28f, glow = static_cast<float>(size) / 2;
     return paint("sun", size, size, [=](float x, float y) {

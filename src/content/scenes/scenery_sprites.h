@@ -14,6 +14,8 @@ SpriteHandle halfEllipse(int width, int height);
 SpriteHandle figure(int width, int height);
 // The moon: 0 full, 1 half, 2 crescent.
 SpriteHandle moon(int size, int phase);
+// Zode asleep under his blanket (`waking` 0) up to sitting with open eyes and a raised arm (1).
+SpriteHandle sleeper(int size, float waking);
 // Coloured pictures.
 SpriteHandle sun(int size);
 SpriteHandle tree(int width, int height, Color canopy, Color trunk);
