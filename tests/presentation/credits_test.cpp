@@ -2,6 +2,7 @@
 // selection; and the small animators of the end (Zode's wake-up, the material fader).
 #include "../game/game_harness.h"
 
+#include "presentation/credits_animation.h"
 #include "presentation/credits_animation_up.h"
 #include "presentation/fade_in_out_animation.h"
 #include "presentation/zode_wake_up.h"
@@ -115,6 +116,40 @@ TEST(ZodeWakeUp, TwentyFramesReachTheLastAfterEighteenStepsHoldItAndStartTheCred
     world.step(8);
     EXPECT_FALSE(wake.isAnimating);
     EXPECT_TRUE(world.shown("Canvas/Credits"));
+}
+
+} // namespace
+} // namespace quarro::test
+
+namespace quarro::test {
+namespace {
+
+TEST(CreditsSteps, LogoThenLinesOneByOneThenTheButtonAndBackToTheLevelsWithZodeAsleep) {
+    GameWorld world(3);
+    ASSERT_TRUE(world.settle());
+    auto& credits = *world.scene().findComponent<CreditsAnimation>();
+    auto& wake = *world.scene().findComponent<ZodeWakeUp>();
+    wake.setZodeWakeupLast();
+    world.scene().findAny("Canvas/LevelSelection/AboutButton")->getComponent<Button>()->click();
+    ASSERT_TRUE(world.shown("Canvas/CreditsSteps"));
+    ASSERT_GE(credits.texts.size(), 2u);
+    ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimation::TEXT_FADE_IN; }, 3));
+    EXPECT_GE(credits.logo->color.a, 1.0f);
+    EXPECT_NEAR(credits.background->alpha, 0.7f, 0.02f);
+    // The first line is in before the second starts.
+    ASSERT_TRUE(world.runUntil([&] { return credits.textIndex == 1; }, 2));
+    EXPECT_FLOAT_EQ(credits.texts[0]->alpha, 1.0f);
+    EXPECT_LT(credits.texts[1]->alpha, 0.05f);
+    ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimation::WAITING; }, 15));
+    world.step(120);
+    EXPECT_EQ(credits.state, CreditsAnimation::WAITING) << "it waits for the player";
+    world.engine.input().pressKey(Key::Return);
+    world.step();
+    EXPECT_EQ(credits.state, CreditsAnimation::BACKGROUND_FULL_FADE_IN);
+    ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimation::START_WAITING; }, 4));
+    EXPECT_FALSE(world.shown("Canvas/CreditsSteps"));
+    EXPECT_TRUE(world.shown("Canvas/LevelSelection"));
+    EXPECT_TRUE(wake.isfirst());
 }
 
 } // namespace

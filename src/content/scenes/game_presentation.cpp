@@ -14,6 +14,7 @@
 #include "flow/panel_transition.h"
 #include "presentation/clip_player.h"
 #include "presentation/cloud_animation.h"
+#include "presentation/credits_animation.h"
 #include "presentation/credits_animation_up.h"
 #include "presentation/day_night_cycle.h"
 #include "presentation/fade_in_out_animation.h"
@@ -78,6 +79,28 @@ Button& roundButton(Scene& scene, GameObject& parent, const std::string& name, V
     auto& button = o.addComponent<Button>();
     button.targetGraphic = &look;
     return button;
+}
+
+// The credits' lines, in the interface language when it has them, else in English.
+std::vector<std::string> creditLines(Scene& scene, const GameScript& script) {
+    std::vector<std::string> lines;
+    Resources& resources = scene.engine().resources();
+    for (const std::string& language : {script.languageName, std::string("English")}) {
+        std::optional<std::string> text = resources.loadText("Credits/" + language);
+        if (!text) continue;
+        json::Result parsed = json::parse(*text);
+        const json::Value* list = parsed.ok() ? parsed.value->find("lines") : nullptr;
+        if (!list || list->type() != json::Type::Array) {
+            scene.engine().log().write("credits: " + resources.describe("Credits/" + language).string() +
+                                       " has no \"lines\" list" +
+                                       (parsed.ok() ? "" : " (" + parsed.error + ")"));
+            continue;
+        }
+        for (const json::Value& line : list->asArray())
+            if (line.type() == json::Type::String) lines.push_back(line.asString());
+        break;
+    }
+    return lines;
 }
 
 } // namespace
@@ -220,7 +243,7 @@ void buildHillScenery(Scene& scene, GameObject& panel, const PresentationSetup& 
 void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     (void)setup;
     GameObject& holder = uiObject(scene, "SleepingZode", panel);
-    rectOf(holder).place({0.86f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
+    rectOf(holder).place({0.74f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
     holder.setTag("ForeGroundObjects");
     auto& wake = holder.addComponent<ZodeWakeUp>();
     constexpr int frames = 20;
@@ -392,24 +415,7 @@ void buildCredits(Scene& scene, GameObject& canvas, GameScript& script, PanelTra
     addImage(backdrop, kCover).raycastTarget = true;
     credits.background = &backdrop.addComponent<CanvasGroup>();
 
-    // The credits' lines, in the interface language when it has them.
-    std::vector<std::string> lines;
-    Resources& resources = scene.engine().resources();
-    for (const std::string& language : {script.languageName, std::string("English")}) {
-        std::optional<std::string> text = resources.loadText("Credits/" + language);
-        if (!text) continue;
-        json::Result parsed = json::parse(*text);
-        const json::Value* list = parsed.ok() ? parsed.value->find("lines") : nullptr;
-        if (!list || list->type() != json::Type::Array) {
-            scene.engine().log().write("credits: " + resources.describe("Credits/" + language).string() +
-                                       " has no \"lines\" list" +
-                                       (parsed.ok() ? "" : " (" + parsed.error + ")"));
-            continue;
-        }
-        for (const json::Value& line : list->asArray())
-            if (line.type() == json::Type::String) lines.push_back(line.asString());
-        break;
-    }
+    const std::vector<std::string> lines = creditLines(scene, script);
     // Beside the backdrop, not in it: the lines stay at full strength while the backdrop half-darkens.
     GameObject& column = uiObject(scene, "Lines", panel);
     rectOf(column).stretch();
@@ -423,6 +429,53 @@ void buildCredits(Scene& scene, GameObject& canvas, GameScript& script, PanelTra
         y -= heading ? 170.0f : (i % 2 == 1 ? 64.0f : 110.0f);
     }
     panel.setShown(false);
+}
+
+void buildCreditsSteps(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition) {
+    GameObject& panel = uiObject(scene, "CreditsSteps", canvas);
+    rectOf(panel).stretch();
+    auto& credits = panel.addComponent<CreditsAnimation>();
+    credits.gameCreditsPanel = &panel;
+    credits.gameBlock = transition.gameBlockObject;
+    credits.levelBlock = transition.levelBlockObject;
+    credits.gamePanel = script.gamePanel;
+    credits.levelPanel = script.levelObject;
+
+    GameObject& backdrop = uiObject(scene, "Background", panel);
+    rectOf(backdrop).stretch();
+    addImage(backdrop, kCover).raycastTarget = true;
+    credits.background = &backdrop.addComponent<CanvasGroup>();
+    const std::vector<std::string> lines = creditLines(scene, script);
+    Text& logo = addLabel(scene, panel, "Logo", lines.empty() ? "" : lines.front(), 140, kCream);
+    rectOf(logo.object()).place({0.5f, 1}, {0, -170}, {1200, 180});
+    credits.logo = &logo;
+    float y = 230;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const bool heading = i % 2 == 1;
+        Text& text = addLabel(scene, panel, "Line" + std::to_string(i), lines[i], 48,
+                              heading ? Color::rgb(0xF3D27A) : kCream, heading);
+        rectOf(text.object()).place({0.5f, 0.5f}, {0, y}, {1600, 64});
+        credits.texts.emplace_back(&text.object().addComponent<CanvasGroup>());
+        y -= heading ? 58.0f : 84.0f;
+    }
+    Button& back = roundButton(scene, panel, "GoToLevelButton", {0, -440}, {360, 120}, Color::rgb(0x6FC2A0),
+                               "\xE2\x9C\x93", 60);
+    back.addOnClick([&credits] { credits.clickGoToLevelButton(); });
+    credits.goLevelButton = back.targetGraphic;
+    panel.setShown(false);
+
+    // The level selection's about button, at the bottom right.
+    if (!script.levelObject) return;
+    GameObject& about = uiObject(scene, "AboutButton", *script.levelObject);
+    rectOf(about).place({1, 0}, {-60, 60}, {140, 140}, {1, 0});
+    Image& look = addImage(about, Color::rgb(0x94C6EE), 42);
+    addLabel(scene, about, "Label", "i", 84, kCream);
+    auto& button = about.addComponent<Button>();
+    button.targetGraphic = &look;
+    button.addOnClick([&credits, &script] {
+        script.playButtonClickSound();
+        credits.startAnimation();
+    });
 }
 
 void wireMenuCloud(GameObject& canvas, GameScript& script, SettingsStore* settings) {

@@ -36,6 +36,8 @@ void buildLevelButtonFace(Scene& scene, GameObject& button, const PresentationSe
 void buildIntroVideoOverlay(Scene& scene, GameObject& canvas, GameScript& script, const PresentationSetup& setup);
 // The rising credits after the last level.
 void buildCredits(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition);
+// The credits step by step, opened by the level selection's about button.
+void buildCreditsSteps(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition);
 // The cloud backdrop's behaviour on the menu's cloud: the joystick out of sight while it shows.
 void wireMenuCloud(GameObject& canvas, GameScript& script, SettingsStore* settings);
 

@@ -412,6 +412,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     // Under the menu, so that the menu can be opened over a playing clip.
     buildIntroVideoOverlay(scene, canvas, script, presentation);
     buildCredits(scene, canvas, script, transition);
+    buildCreditsSteps(scene, canvas, script, transition);
     buildGameMenu(scene, canvas, script, settings);
     wireMenuCloud(canvas, script, settings);
     cycle.menu = canvas.child("Menu");
