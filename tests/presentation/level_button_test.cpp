@@ -2,6 +2,7 @@
 // stars' drift, and the calm presentation that stops the decorative motion.
 #include "../game/game_harness.h"
 
+#include "flow/menu.h"
 #include "presentation/level_button_fade.h"
 #include "presentation/reduced_motion.h"
 #include "presentation/star_move_animation_builder.h"
@@ -155,6 +156,32 @@ TEST(ReducedMotion, EveryButtonIsOutAtOnceAndNothingDecorativeMoves) {
     applyReducedMotion(world.scene(), false);
     world.step(120);
     EXPECT_NE(positions(), before);
+}
+
+} // namespace
+} // namespace quarro::test
+
+namespace quarro::test {
+namespace {
+
+TEST(ReducedMotion, TheSettingsSwitchStoresItAndStopsTheStarsAtOnce) {
+    ButtonWorld world;
+    ASSERT_TRUE(world.settle());
+    auto* menu = world.scene().findComponent<Menu>();
+    ASSERT_NE(menu, nullptr);
+    GameObject& cross = *world.scene().findAny("Canvas/Menu/Settings/ButtonReducedMotion/Cross");
+    EXPECT_TRUE(cross.shown()) << "off by default";
+    EXPECT_EQ(world.settings().getInt(PlayerController::REDUCED_MOTION_KEY, -1), 0);
+    Animator& drift = *world.scene().findAllWithTag("BackGroundStars").front()->getComponent<Animator>();
+    EXPECT_TRUE(drift.enabled());
+    menu->reducedMotionButtonClick();
+    EXPECT_FALSE(cross.shown());
+    EXPECT_EQ(world.settings().getInt(PlayerController::REDUCED_MOTION_KEY, -1), 1);
+    EXPECT_FALSE(drift.enabled());
+    menu->reducedMotionButtonClick();
+    EXPECT_TRUE(cross.shown());
+    EXPECT_EQ(world.settings().getInt(PlayerController::REDUCED_MOTION_KEY, -1), 0);
+    EXPECT_TRUE(drift.enabled());
 }
 
 } // namespace
