@@ -359,7 +359,7 @@ void buildIntroVideoOverlay(Scene& scene, GameObject& canvas, GameScript& script
     script.videoTitleText = &title;
 
     GameObject& frame = uiObject(scene, "Frame", panel);
-    rectOf(frame).place({0.5f, 0.5f}, {0, 40}, {1040, 600});
+    rectOf(frame).place({0.5f, 0.5f}, {0, 60}, {960, 540});
     addImage(frame, kCream, 36).raycastTarget = false;
     GameObject& picture = uiObject(scene, "Picture", frame);
     rectOf(picture).stretch(20, 20, 20, 20);
@@ -370,7 +370,7 @@ void buildIntroVideoOverlay(Scene& scene, GameObject& canvas, GameScript& script
     player.firstFrameTexture = sprites::stillPicture(480, 270);
 
     Text& description = addLabel(scene, panel, "Description", "", 40, kCream, false);
-    rectOf(description.object()).place({0.5f, 0}, {0, 200}, {1300, 90});
+    rectOf(description.object()).place({0.5f, 0}, {0, 250}, {1300, 90});
     player.videoDescription = &description;
 
     Button& play = roundButton(scene, panel, "PlayButton", {-130, -420}, {200, 120}, Color::rgb(0x6FC2A0),
@@ -467,6 +467,8 @@ void buildCreditsSteps(Scene& scene, GameObject& canvas, GameScript& script, Pan
     // The level selection's about button, at the bottom right.
     if (!script.levelObject) return;
     GameObject& about = uiObject(scene, "AboutButton", *script.levelObject);
+    // Under the level selection's cover, so that it fades with the rest of the screen.
+    if (GameObject* cover = script.levelObject->child("LevelCover")) about.setSiblingIndex(cover->siblingIndex());
     rectOf(about).place({1, 0}, {-60, 60}, {140, 140}, {1, 0});
     Image& look = addImage(about, Color::rgb(0x94C6EE), 42);
     addLabel(scene, about, "Label", "i", 84, kCream);
