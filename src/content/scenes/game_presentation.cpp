@@ -370,7 +370,7 @@ void buildIntroVideoOverlay(Scene& scene, GameObject& canvas, GameScript& script
     player.firstFrameTexture = sprites::stillPicture(480, 270);
 
     Text& description = addLabel(scene, panel, "Description", "", 40, kCream, false);
-    rectOf(description.object()).place({0.5f, 0}, {0, 250}, {1300, 90});
+    rectOf(description.object()).place({0.5f, 0.5f}, {0, -290}, {1300, 80});
     player.videoDescription = &description;
 
     Button& play = roundButton(scene, panel, "PlayButton", {-130, -420}, {200, 120}, Color::rgb(0x6FC2A0),
