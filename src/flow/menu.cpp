@@ -40,6 +40,7 @@ void Menu::awake() {
     show(musicOffCross, !playerController->getMusicStatus());
     show(soundOffCross, !playerController->getSoundStatus());
     show(reducedMotionOffCross, !playerController->getReducedMotion());
+    show(undoOffCross, !playerController->getUndoEnabled());
 }
 
 void Menu::start() {
@@ -204,6 +205,11 @@ void Menu::reducedMotionButtonClick() {
     const bool on = flipCross(reducedMotionOffCross);
     if (playerController) playerController->setReducedMotion(on);
     applyReducedMotion(scene(), on);
+}
+
+void Menu::undoButtonClick() {
+    const bool on = flipCross(undoOffCross);
+    if (playerController) playerController->setUndoEnabled(on);
 }
 
 // ---- Questions ----

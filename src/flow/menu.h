@@ -35,6 +35,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> musicOffCross;
     Handle<GameObject> soundOffCross;
     Handle<GameObject> reducedMotionOffCross;
+    Handle<GameObject> undoOffCross;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
     // The shop needs the backend; while it cannot be reached its connection panel is shown instead.
@@ -67,7 +68,7 @@ class Menu : public GameMenuControls {
     void closeMarket();
     void drawLevelButton();
     void drawBackward();
-    bool menuOpened() const { return isMenuOpen; }
+    bool menuOpened() const override { return isMenuOpen; }
 
     // ---- Switches ----
     void joystickButtonClick() override;
@@ -75,6 +76,8 @@ class Menu : public GameMenuControls {
     void soundButtonClick();
     // Calm presentation on or off: stored, and applied to the scene at once.
     void reducedMotionButtonClick();
+    // The undo switch: whether steps can be taken back during a level.
+    void undoButtonClick();
 
     // ---- Questions ----
     void restartButtonClick();

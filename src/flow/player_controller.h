@@ -25,6 +25,7 @@ class PlayerController {
     static constexpr std::string_view FIRST_FALL_KEY = "player.first.falled";
     static constexpr std::string_view HINT_USED_KEY = "player.hint.used";
     static constexpr std::string_view REDUCED_MOTION_KEY = "player.reduced.motion";
+    static constexpr std::string_view UNDO_ENABLED_KEY = "player.undo.enabled";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
 
@@ -32,6 +33,9 @@ class PlayerController {
     void setLastLevel(int32_t level) const;
     bool getJoystickVisible() const;
     void setJoystickVisible(bool visible) const;
+    // Whether steps can be taken back during a level (on unless switched off on the settings page).
+    bool getUndoEnabled() const;
+    void setUndoEnabled(bool enabled) const;
     bool getMusicStatus() const;
     void setMusicStatus(bool flag) const;
     bool getSoundStatus() const;

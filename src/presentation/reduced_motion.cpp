@@ -3,6 +3,7 @@
 
 #include "engine/animation.h"
 #include "engine/scene.h"
+#include "presentation/button_shake.h"
 #include "presentation/day_night_cycle.h"
 #include "presentation/fade_in_out_animation.h"
 #include "presentation/intro_video_player.h"
@@ -18,6 +19,9 @@ void applyReducedMotion(Scene& scene, bool reduced) {
     }
     for (auto* glimmer : scene.findComponents<FadeInOutAnimation>())
         glimmer->setEnabled(!reduced);
+    // A refused press keeps its sound but not its shake; switched off, a shake puts its control back.
+    for (auto* shake : scene.findComponents<ButtonShake>())
+        shake->setEnabled(!reduced);
     for (auto* cycle : scene.findComponents<DayNightCycle>()) {
         cycle->reducedMotion = reduced;
         // The rain's fall is the animator of its drops.

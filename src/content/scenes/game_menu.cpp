@@ -221,7 +221,7 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {1240, 480}, card);
+    GameObject& page = kit.card("Settings", menuRoot, {1440, 480}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -234,9 +234,11 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
          [](MenuKit& k, GameObject& b) { k.text(b, "Note", "\xE2\x99\xAB", 120, kCream); }},
         {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker},
         {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign},
+        {"ButtonUndo", kGold, &Menu::undoButtonClick, &Menu::undoOffCross,
+         [](MenuKit& k, GameObject& b) { k.text(b, "Arrow", "\xE2\x86\xB6", 120, kCream); }},
         {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
          [](MenuKit& k, GameObject& b) { k.text(b, "Wave", "\xE2\x88\xBF", 120, kCream); }}};
-    const float spacing = 270;
+    const float spacing = 260;
     float x = -spacing * static_cast<float>(std::size(switches) - 1) / 2;
     for (const Switch& s : switches) {
         Button& button = kit.button(s.name, page, {x, -20}, {220, 220}, s.colour, "", 0,
@@ -245,7 +247,7 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
         menu.*s.cross = &kit.cross(button.object());
         x += spacing;
     }
-    kit.button("ButtonBack", page, {570, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
+    kit.button("ButtonBack", page, {670, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }
