@@ -143,8 +143,7 @@ TEST(CreditsSteps, LogoThenLinesOneByOneThenTheButtonAndBackToTheLevelsWithZodeA
     ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimation::WAITING; }, 15));
     world.step(120);
     EXPECT_EQ(credits.state, CreditsAnimation::WAITING) << "it waits for the player";
-    world.engine.input().pressKey(Key::Return);
-    world.step();
+    world.scene().findAny("Canvas/CreditsSteps/GoToLevelButton")->getComponent<Button>()->click();
     EXPECT_EQ(credits.state, CreditsAnimation::BACKGROUND_FULL_FADE_IN);
     ASSERT_TRUE(world.runUntil([&] { return credits.state == CreditsAnimation::START_WAITING; }, 4));
     EXPECT_FALSE(world.shown("Canvas/CreditsSteps"));
