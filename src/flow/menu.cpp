@@ -7,6 +7,7 @@
 #include "flow/game_script.h"
 #include "flow/shown_state.h"
 #include "play/joystick.h"
+#include "presentation/reduced_motion.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
 
@@ -20,6 +21,7 @@ void Menu::awake() {
     showObject(joystickButtonContainer, joystickOn);
     showObject(musicOffCross, !playerController->getMusicStatus());
     showObject(soundOffCross, !playerController->getSoundStatus());
+    showObject(reducedMotionOffCross, !playerController->getReducedMotion());
     showObject(undoOffCross, !playerController->getUndoEnabled());
 }
 
@@ -179,6 +181,12 @@ void Menu::soundButtonClick() {
     const bool on = flipCross(soundOffCross);
     if (playerController) playerController->setSoundStatus(on);
     if (gameScript) gameScript->setSoundStatus(on);
+}
+
+void Menu::reducedMotionButtonClick() {
+    const bool on = flipCross(reducedMotionOffCross);
+    if (playerController) playerController->setReducedMotion(on);
+    applyReducedMotion(scene(), on);
 }
 
 void Menu::undoButtonClick() {

@@ -145,6 +145,7 @@ struct SettingsPanelLang {
     std::string music;
     std::string sound;
     std::string joystick;
+    std::string reducedMotion;
 };
 
 struct TutorialPanelLang {

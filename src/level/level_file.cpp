@@ -76,7 +76,7 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
     r.field("tapToStart", p.tapToStart).field("pressAnyKey", p.pressAnyKey);
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
-    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick);
+    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
     r.field("crossOverAllCubeText", p.crossOverAllCubeText)

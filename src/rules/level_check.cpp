@@ -48,7 +48,7 @@ constexpr std::array<std::string_view, 2> rateUsPanelKeys = {"rateus", "later"};
 constexpr std::array<std::string_view, 2> tutorialIntroKeys = {"title", "ok"};
 constexpr std::array<std::string_view, 4> connectionPanelKeys = {"title", "message", "retry", "waiting"};
 constexpr std::array<std::string_view, 2> lobbyKeys = {"tapToStart", "pressAnyKey"};
-constexpr std::array<std::string_view, 3> settingsPanelKeys = {"music", "sound", "joystick"};
+constexpr std::array<std::string_view, 4> settingsPanelKeys = {"music", "sound", "joystick", "reducedMotion"};
 constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "crossOverAllCubeText",   "firstFallMessage",       "playerFreeText",      "menuButtonHandText",
     "settingsButtonHandText", "joystickButtonHandText", "closeMenuText",       "tapJoyStickText",

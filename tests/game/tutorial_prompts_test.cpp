@@ -6,6 +6,7 @@
 #include "flow/tutorial_controller.h"
 #include "game_harness.h"
 #include "play/hand_move.h"
+#include "presentation/intro_video_player.h"
 #include "rules/cube.h"
 #include "services/user_service.h"
 
@@ -28,15 +29,21 @@ class PromptWorld : public GameWorld {
 
     TutorialController& prompts() { return *scene().findComponent<TutorialController>(); }
     // Level `level` started (also a locked one), its introduction pressed through and its board released.
+    // A level that brings a new piece kind opens its intro video first; it is closed as a player would.
     bool play(int32_t level) {
         if (!settle()) return false;
         script().selectLevel(level);
-        return runUntil(
-            [this] {
-                skipIntroduction();
-                return boardReleased();
-            },
-            15);
+        if (!runUntil(
+                [this] {
+                    skipIntroduction();
+                    return boardReleased();
+                },
+                15))
+            return false;
+        IntroVideoPlayer* video = scene().findComponent<IntroVideoPlayer>();
+        if (!video || !video->object().activeInHierarchy()) return true;
+        video->closeVideoPanel();
+        return runUntil([video] { return !video->object().activeInHierarchy(); }, 5);
     }
     PlayerBase& first() { return *script().playerCubes.front()->getComponent<PlayerBase>(); }
     // A tap on the centre of the object at `path`; whatever lies on top there takes it.

@@ -237,18 +237,22 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
         {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign,
          words.settingsPanel.joystick},
         {"ButtonUndo", kGold, &Menu::undoButtonClick, &Menu::undoOffCross,
-         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Arrow", "\xE2\x86\xB6", 110, c); },
-         words.gamePanel.undo}};
-    constexpr float kSize = 180, kGap = 215;
-    float x = -1.5f * kGap;
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Arrow", "\xE2\x86\xB6", 100, c); },
+         words.gamePanel.undo},
+        {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Wave", "\xE2\x88\xBF", 100, c); },
+         words.settingsPanel.reducedMotion}};
+    // Five switches across the card, each with its name under it.
+    constexpr float kSize = 160, kGap = 180;
+    float x = -kGap * static_cast<float>(std::size(switches) - 1) / 2;
     for (const Switch& s : switches) {
         Button& button = kit.button(s.name, page, {x, 20}, {kSize, kSize}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object(), ui::writingOn(s.colour));
         menu.*s.cross = &kit.cross(button.object(), kSize * 0.3f);
         // The switch's name under it, on the card.
-        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -125}, {210, 64});
-        kit.text(label, "Text", s.label, 40, kInk);
+        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -125}, {176, 64});
+        kit.text(label, "Text", s.label, 34, kInk);
         x += kGap;
     }
     kit.button("ButtonBack", page, {400, 190}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
@@ -347,7 +351,9 @@ void buildLevelSelectionMenuButton(MenuKit& kit, GameScript& script, Menu& menu)
 void buildLevelButtonDraws(MenuKit& kit, GameScript& script) {
     for (const Handle<Button>& levelButton : script.levelButtons) {
         if (!levelButton) continue;
-        GameObject& veil = kit.object("P_ButtonLevel", levelButton->object());
+        // The button's face (built with the level selection) carries the veil when it is there.
+        GameObject* face = levelButton->object().child("P_ButtonLevel");
+        GameObject& veil = face ? *face : kit.object("P_ButtonLevel", levelButton->object());
         veil.getComponent<RectTransform>()->stretch();
         kit.image(veil, kVeil.withAlpha(0), 40);
         auto& animator = veil.addComponent<Animator>();
