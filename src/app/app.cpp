@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 
+#include "app/data_folder_lock.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
@@ -87,6 +88,21 @@ int App::run() {
         std::fprintf(stderr, "quarro: %s\n", error.c_str());
         return 2;
     }
+    // Two games writing one folder would race each other's progress and coins: the second one leaves
+    // before it opens anything.
+    DataFolderLock folderLock;
+    switch (folderLock.take(dataDir, error)) {
+    case DataFolderLock::Result::Taken:
+        break;
+    case DataFolderLock::Result::HeldByAnother:
+        std::fprintf(stderr, "quarro: %s\n", error.c_str());
+        return 1;
+    case DataFolderLock::Result::Failed:
+        // A folder where no lock can be taken (a file system without locks) still plays; the stores
+        // guard themselves.
+        std::fprintf(stderr, "quarro: %s; playing without the lock\n", error.c_str());
+        break;
+    }
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
     const bool wantPixels = !o.screenshot.empty();
@@ -153,6 +169,8 @@ int App::run() {
         }
         if (script) script->beforeFrame(engine);
         engine.step(dt);
+        // Writes that met a database held by another program go in as soon as it is free.
+        settings->retryWaiting();
         platform->present(engine);
         ++frames;
 

@@ -13,7 +13,7 @@ const char* usageText() {
     return "usage: quarro [options]\n"
            "  --headless             run without a window or sound, as fast as the machine allows\n"
            "  --data-dir DIR         where settings and progress are stored\n"
-           "  --fixed-dt SECONDS     fixed frame time (default with --headless: 1/60)\n"
+           "  --fixed-dt SECONDS     fixed frame time, 0.0001 to 1 (default with --headless: 1/60)\n"
            "  --seed N               seed of the game's random numbers\n"
            "  --input-script FILE    play the commands of FILE as input\n"
            "  --screenshot FILE      write a PNG of the last frame and exit (offscreen without a display)\n"
@@ -42,6 +42,9 @@ bool parseDecimal(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
+// Shorter frames would make --quit-after a wait of hours; 10,000 frames a second is plenty for any test.
+constexpr float minFixedDt = 0.0001f;
+
 using Setter = std::function<std::string(Options&, const std::string&)>;
 
 struct Spec {
@@ -59,10 +62,13 @@ const std::map<std::string, Spec>& specs() {
              return std::string();
          }}},
         {"--fixed-dt", {true, [](Options& o, const std::string& v) {
+             // Checked as the float every frame uses: a double such as 1e-300 is above 0 but becomes 0 (or
+             // a frame so short that no game time ever passes) once it is a float.
              double d;
-             if (!parseDecimal(v, d) || d <= 0 || d > 1)
-                 return "--fixed-dt must be a number of seconds above 0 and at most 1, not '" + v + "'";
-             o.fixedDt = static_cast<float>(d);
+             const float dt = parseDecimal(v, d) ? static_cast<float>(d) : 0.0f;
+             if (!(dt >= minFixedDt && dt <= 1.0f))
+                 return "--fixed-dt must be a number of seconds from 0.0001 to 1, not '" + v + "'";
+             o.fixedDt = dt;
              return std::string();
          }}},
         {"--seed", {true, [](Options& o, const std::string& v) {

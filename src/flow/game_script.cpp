@@ -235,12 +235,14 @@ void GameScript::setNewLevel(int32_t level) {
     if (lastLevel < level) {
         if (level >= numberOfLevels) {
             playFinishEffects();
-            if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
+            if (settingsStore) PlayerController(*settingsStore).raiseLastLevel(numberOfLevels, numberOfLevels);
             if (panelTransition_) panelTransition_->gameFinishAnimation();
             return;
         }
         openNewLevel(level);
-        if (settingsStore) PlayerController(*settingsStore).setLastLevel(level);
+        // The store may hold more progress than this scene started with (another copy of the game won
+        // levels meanwhile): the win only ever raises it.
+        if (settingsStore) PlayerController(*settingsStore).raiseLastLevel(level, numberOfLevels);
         lastLevel = level;
     }
     if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);

@@ -29,6 +29,10 @@ class PlayerController {
 
     int32_t getLastLevel() const;
     void setLastLevel(int32_t level) const;
+    // A win: stores the larger of the stored level and `level` in one step, so a second copy of the game
+    // that started with older progress cannot take it back; never above `levels`, the number of levels.
+    // Answers the level now stored.
+    int32_t raiseLastLevel(int32_t level, int32_t levels) const;
     bool getJoystickVisible() const;
     void setJoystickVisible(bool visible) const;
     bool getMusicStatus() const;

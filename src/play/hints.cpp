@@ -9,6 +9,7 @@
 #include "play/player.h"
 #include "rules/board_rules.h"
 #include "rules/cube.h"
+#include "services/backend_client.h"
 #include "services/user_do.h"
 #include "services/user_service.h"
 
@@ -66,10 +67,32 @@ void GameHints::giveHint() {
         hideHintPanel();
         return;
     }
-    showHint();
-    user->credit(-1);
-    if (UserService* service = UserService::instance.get()) service->addCoin(-1);
+    UserService* service = UserService::instance.get();
+    if (!service || awaitingSpend_) {
+        hideHintPanel();
+        return;
+    }
+    // Nothing is shown before the backend has taken the coin: a refused spend, a failed one or one that
+    // never gets an answer gives no hint. The button stays off until the answer, so one press pays once.
+    if (hintButton) hintButton->interactable = false;
+    setShown(buyHintQuestionPanel, false);
+    awaitingSpend_ = true;
+    service->addCoin(-1, [self = Handle<GameHints>(this)](const BackendAnswer& answer) {
+        if (GameHints* hints = self.get()) hints->spendAnswered(answer);
+    });
     unPause();
+}
+
+void GameHints::spendAnswered(const BackendAnswer& answer) {
+    awaitingSpend_ = false;
+    if (answer.hasErrors()) {
+        makeHintButtonPressable();
+        auto funds = answer.errors.find(kHintcoinCurrency);
+        if (funds != answer.errors.end() && funds->second == "INSUFFICIENT_FUNDS") setShown(iapPanel, true);
+        return;
+    }
+    if (user) user->credit(-1);
+    showHint();
 }
 
 void GameHints::giveHintTutorial() {

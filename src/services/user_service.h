@@ -35,8 +35,9 @@ class UserService : public Component {
     void accountDetailRequest();
     void authDevice();
     void initializePackages();
-    // Durable: a spend or grant reaches the backend once, even across a restart.
-    void addCoin(int32_t amount);
+    // Durable: a spend reaches the backend once, even across a restart. `answered` hears the backend's
+    // answer to it (no errors: the spend was accepted) before the balance is read again.
+    void addCoin(int32_t amount, BackendClient::Reply<BackendAnswer> answered = {});
     void buyCoinRequest(const std::string& eventkey);
     void addAchievement(const std::string& name);
     void errorLog(const std::string& methodName, const std::string& manuelMessage,
@@ -51,7 +52,8 @@ class UserService : public Component {
   private:
     void reportError(const char* methodName, const char* manuelMessage, const BackendErrors& errors);
     // A coin event's answer: the backend's balance replaces the local one, whatever the answer.
-    BackendClient::Reply<BackendAnswer> coinEventReply(const char* methodName, const char* manuelMessage);
+    BackendClient::Reply<BackendAnswer> coinEventReply(const char* methodName, const char* manuelMessage,
+                                                       BackendClient::Reply<BackendAnswer> answered = {});
     GameObject* activeSceneObject(const char* name) const;
 
     UserDO& user_;

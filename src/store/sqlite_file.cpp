@@ -147,10 +147,16 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     }
     sqlite3_extended_result_codes(db_, 1);
     // Another copy of the game holding the file briefly must not make this one give up on it.
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, openBusyWaitMs);
 
+    // The check also tests every row against the tables' CHECK constraints. A value out of its range (put
+    // there by hand) is a bad value, not a damaged file: the store reads it as that key's default, so it
+    // must not cost the rest of the file. Damage to the pages themselves is still found.
+    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     std::string verdict;
-    if (const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict); checkRc != SQLITE_OK) {
+    const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict);
+    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
+    if (checkRc != SQLITE_OK) {
         problem =
             isCorruption(checkRc)
                 ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
@@ -180,22 +186,41 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     }
     location_ = path;
     persistent_ = true;
+    sqlite3_busy_timeout(db_, frameBusyWaitMs);
     return true;
 }
 
 bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem) {
     sqlite3_int64 found = 0, objects = 0;
-    int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
-    if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
-    if (rc != SQLITE_OK) {
-        problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
-        return false;
-    }
+    const auto readSchema = [&] {
+        int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
+        if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
+        if (rc != SQLITE_OK)
+            problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
+        return rc == SQLITE_OK;
+    };
+    if (!readSchema()) return false;
     if (found == 0 && objects == 0) {
-        if (sqlite3_exec(db_, kind.createSql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
+        // Another copy of the game may be making the same file this moment: whether it is still empty is
+        // asked again inside the transaction that makes the tables, so exactly one of them makes them.
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            return false;
+        }
+        if (!readSchema()) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        const bool make = found == 0 && objects == 0;
+        if ((!make || (sqlite3_exec(db_, kind.createSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                       (!kind.firstRows || kind.firstRows(db_)))) &&
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (make) return true;
+        } else {
+            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
     }
     if (found != kind.schemaVersion) {
         problem = {true, found == 0 ? "holds tables of some other program (no schema version)"

@@ -36,6 +36,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--fixed-dt", "0"}, "--fixed-dt"},
         {{"--fixed-dt", "abc"}, "'abc'"},
         {{"--fixed-dt", "nan"}, "--fixed-dt"},
+        // Above 0 as a double, but 0 or next to nothing as the float a frame uses.
+        {{"--fixed-dt", "1e-300"}, "'1e-300'"},
+        {{"--fixed-dt", "1e-45"}, "'1e-45'"},
+        {{"--fixed-dt", "0.00001"}, "from 0.0001 to 1"},
+        {{"--fixed-dt", "1.0000001"}, "--fixed-dt"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "12x"}, "--seed"},
         {{"--frames", "0"}, "--frames"},
