@@ -101,25 +101,39 @@ SettingsStore::~SettingsStore() {
                    ": the database stayed busy");
 }
 
-const SettingsStore::Write* SettingsStore::lastWaiting(std::string_view key) const {
-    for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
-        if (it->key == key) return &*it;
-    return nullptr;
+SettingsStore::Row SettingsStore::readRow(std::string_view key) {
+    // Writes that wait for the database are what the game wrote last: reads see them. The newest plain
+    // write (or else the file) is the base, and the raises after it apply in turn.
+    auto base = waiting_.rend();
+    std::vector<Raise> raises;
+    for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
+        if (it->key != key) continue;
+        if (const auto* raise = std::get_if<Raise>(&it->change)) {
+            raises.push_back(*raise);
+            continue;
+        }
+        base = it;
+        break;
+    }
+    Row row = base != waiting_.rend() ? waitingRow(base->change) : storedRow(key);
+    for (auto raise = raises.rbegin(); raise != raises.rend(); ++raise) {
+        const bool storedLarger = row.status == LookupStatus::Found && row.type == SQLITE_INTEGER &&
+                                  row.kind == "int" && row.integer > raise->value && row.integer <= INT32_MAX;
+        const int64_t now = storedLarger ? std::min<int64_t>(row.integer, raise->ceiling) : raise->value;
+        row = {LookupStatus::Found, "int", SQLITE_INTEGER, now, 0, {}};
+    }
+    return row;
 }
 
-SettingsStore::Row SettingsStore::readRow(std::string_view key) {
+SettingsStore::Row SettingsStore::waitingRow(const Change& change) {
+    if (const auto* n = std::get_if<int32_t>(&change)) return {LookupStatus::Found, "int", SQLITE_INTEGER, *n, 0, {}};
+    if (const auto* d = std::get_if<float>(&change)) return {LookupStatus::Found, "real", SQLITE_FLOAT, 0, *d, {}};
+    if (const auto* t = std::get_if<std::string>(&change)) return {LookupStatus::Found, "text", SQLITE_TEXT, 0, 0, *t};
+    return {}; // removed
+}
+
+SettingsStore::Row SettingsStore::storedRow(std::string_view key) {
     Row row;
-    // A write that waits for the database is what the game wrote last: reads see it.
-    if (const Write* w = lastWaiting(key); w && !std::holds_alternative<Raise>(w->change)) {
-        if (const auto* n = std::get_if<int32_t>(&w->change)) {
-            row = {LookupStatus::Found, "int", SQLITE_INTEGER, *n, 0, {}};
-        } else if (const auto* d = std::get_if<float>(&w->change)) {
-            row = {LookupStatus::Found, "real", SQLITE_FLOAT, 0, double(*d), {}};
-        } else if (const auto* t = std::get_if<std::string>(&w->change)) {
-            row = {LookupStatus::Found, "text", SQLITE_TEXT, 0, 0, *t};
-        }
-        return row;
-    }
     SqliteStatement select(file_.statement(selectSql));
     const int rc = select.text(1, key).step();
     if (rc == SQLITE_ROW) {
@@ -133,14 +147,6 @@ SettingsStore::Row SettingsStore::readRow(std::string_view key) {
     } else if (rc != SQLITE_DONE) {
         if (!isBusy(rc)) logError("read", key);
         row.status = LookupStatus::Unusable;
-    }
-    if (const Write* w = lastWaiting(key)) {
-        // A raise that waits: the larger of what is stored and the raise.
-        const Raise raise = std::get<Raise>(w->change);
-        const bool storedLarger = row.status == LookupStatus::Found && row.type == SQLITE_INTEGER &&
-                                  row.kind == "int" && row.integer > raise.value && row.integer <= INT32_MAX;
-        const int64_t now = storedLarger ? std::min<int64_t>(row.integer, raise.ceiling) : raise.value;
-        row = {LookupStatus::Found, "int", SQLITE_INTEGER, now, 0, {}};
     }
     return row;
 }

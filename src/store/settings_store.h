@@ -87,8 +87,8 @@ class SettingsStore {
     enum class Outcome { Done, Busy, Failed };
 
     Row readRow(std::string_view key);
-    // The value a waiting write will leave, when one waits for `key`.
-    const Write* lastWaiting(std::string_view key) const;
+    static Row waitingRow(const Change& change);
+    Row storedRow(std::string_view key);
     bool write(Write w);
     Outcome apply(const Write& w, int32_t* raised = nullptr);
     void reportUnusable(std::string_view key, std::string_view why);

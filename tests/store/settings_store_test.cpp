@@ -142,6 +142,47 @@ TEST(SettingsStore, AnUnusableValueReadsAsTheDefaultIsKeptAndIsReportedOnce) {
     EXPECT_EQ(store.findInt("music.status.key").value, 0);
 }
 
+// Another program holds the write lock: the game's writes wait, read back as written, and go in once,
+// in order, when the file is free; nothing is dropped, and closing still stores what waits.
+TEST(SettingsStore, WritesWaitForABusyFileAndGoInOnceInOrder) {
+    ScratchFolder folder;
+    const std::string path = folder.file(SettingsStore::fileName);
+    Log log;
+    SettingsStore store(path, log);
+    ASSERT_TRUE(store.setInt("gone", 1));
+    RawDatabase holder(path);
+    holder.exec("BEGIN IMMEDIATE");
+
+    EXPECT_TRUE(store.setInt("player.last.level", 4));
+    EXPECT_TRUE(store.setInt("player.last.level", 5));
+    EXPECT_TRUE(store.setText("name", "zode"));
+    EXPECT_TRUE(store.remove("gone"));
+    EXPECT_EQ(store.raiseInt("player.last.level", 3), 5);
+    EXPECT_EQ(store.waitingWrites(), 5u);
+    EXPECT_EQ(store.findInt("player.last.level").value, 5);
+    EXPECT_EQ(store.findText("name").value, "zode");
+    EXPECT_FALSE(store.has("gone"));
+    store.retryWaiting();
+    EXPECT_EQ(store.waitingWrites(), 5u);
+    EXPECT_EQ(holder.text("SELECT count(*) FROM settings"), "1") << "nothing went in while held";
+
+    holder.exec("COMMIT");
+    store.retryWaiting();
+    EXPECT_EQ(store.waitingWrites(), 0u);
+    EXPECT_EQ(holder.rows("SELECT key, value FROM settings ORDER BY key"), "name|zode\nplayer.last.level|5");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.contains("is busy")) << log.lines()[0];
+
+    // What still waits when the store closes is stored as the file comes free.
+    holder.exec("BEGIN IMMEDIATE");
+    {
+        SettingsStore closing(path, log);
+        EXPECT_TRUE(closing.setInt("music.status.key", 0));
+        holder.exec("COMMIT");
+    }
+    EXPECT_EQ(holder.text("SELECT value FROM settings WHERE key = 'music.status.key'"), "0");
+}
+
 // Two game processes on one file: a raise keeps the larger value, whatever either connection read before.
 TEST(SettingsStore, ARaiseKeepsTheLargerValueAcrossConnections) {
     ScratchFolder folder;
