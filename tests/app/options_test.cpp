@@ -58,5 +58,16 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
     }
 }
 
+// Outside input can be megabytes long; an error line quotes only its start.
+TEST(Options, AHugeBadValueIsQuotedByItsStart) {
+    const std::string huge(3'000'000, 'z');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--size", huge}, {"--" + huge}, {"--fixed-dt", huge}}) {
+        const auto r = parseOptions(args);
+        EXPECT_LT(r.error.size(), 160u) << r.error.substr(0, 200);
+        EXPECT_NE(r.error.find("zzz...' (3000"), std::string::npos) << r.error.substr(0, 200);
+    }
+}
+
 } // namespace
 } // namespace quarro
