@@ -3,14 +3,14 @@
 #include "content/templates.h"
 #include "rules/simulation.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -23,13 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto moves = quarro::parseMoves(letters, error);
     if (!moves) return 0;
 
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("quarro-fuzz-level-" + std::to_string(::getpid()) + ".json");
+    static const ScratchFile file("level");
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
         out.write(text.data(), std::streamsize(text.size()));
     }
-    auto simulation = quarro::Simulation::load(file, std::nullopt, quarro::registerTemplates, error);
+    auto simulation = quarro::Simulation::load(file.path, std::nullopt, quarro::registerTemplates, error);
     if (!simulation) return 0;
     quarro::SimulationOptions options;
     options.moves = *moves;

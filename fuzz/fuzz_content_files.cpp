@@ -4,8 +4,6 @@
 #include "level/level_file.h"
 #include "services/local_backend.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,18 +11,19 @@
 #include <string>
 #include <string_view>
 
+#include "scratch_file.h"
+
 namespace {
 
 // The package reader takes a file, as the game gives it one; each fuzzing process writes its own.
 void readPackages(std::string_view text) {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("quarro-fuzz-packages-" + std::to_string(::getpid()) + ".json");
+    static const ScratchFile file("packages");
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
         out.write(text.data(), std::streamsize(text.size()));
     }
     quarro::Log log;
-    quarro::LocalBackend backend({quarro::LocalBackend::memoryPath, file, 3, {}}, log);
+    quarro::LocalBackend backend({quarro::LocalBackend::memoryPath, file.path, 3, {}}, log);
     (void)backend.propertySet(quarro::kPackagesShortCode);
 }
 

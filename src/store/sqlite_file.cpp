@@ -174,7 +174,15 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
         return false;
     }
     std::string mode;
-    if (queryFirst(db_, "PRAGMA journal_mode = WAL", &mode) != SQLITE_OK)
+    // The switch needs the file to itself; SQLite answers busy at once, without waiting, when another
+    // copy of the game opening the same file at this moment holds it, so it is tried again for a while.
+    int walRc = SQLITE_OK;
+    for (int attempt = 0; attempt * 10 < openBusyWaitMs; ++attempt) {
+        walRc = queryFirst(db_, "PRAGMA journal_mode = WAL", &mode);
+        if ((walRc & 0xff) != SQLITE_BUSY && (walRc & 0xff) != SQLITE_LOCKED) break;
+        sqlite3_sleep(10);
+    }
+    if (walRc != SQLITE_OK)
         journalProblem_ = std::string("could not switch to write-ahead logging: ") + sqlite3_errmsg(db_);
     else if (mode != "wal")
         journalProblem_ = "stays in " + mode + " journal mode";
@@ -192,12 +200,19 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
 
 bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem) {
     sqlite3_int64 found = 0, objects = 0;
+    // Both in one statement, so both come from one snapshot even while another copy of the game
+    // commits the tables in between.
     const auto readSchema = [&] {
-        int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
-        if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
-        if (rc != SQLITE_OK)
-            problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
-        return rc == SQLITE_OK;
+        SqliteStatement query(db_, "SELECT (SELECT user_version FROM pragma_user_version), "
+                                   "(SELECT count(*) FROM sqlite_master)");
+        const int rc = query.step();
+        if (rc == SQLITE_ROW) {
+            found = query.columnInteger(0);
+            objects = query.columnInteger(1);
+            return true;
+        }
+        problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
+        return false;
     };
     if (!readSchema()) return false;
     if (found == 0 && objects == 0) {
