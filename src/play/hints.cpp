@@ -72,6 +72,15 @@ void GameHints::giveHint() {
         hideHintPanel();
         return;
     }
+    if (!service->gsAvailable) {
+        // The backend went away while the question was open: the hint is paid from the balance last
+        // heard, and the spend waits in the outbox until the backend takes it, once.
+        user->credit(-1);
+        showHint();
+        service->addCoin(-1);
+        unPause();
+        return;
+    }
     // Nothing is shown before the backend has taken the coin: a refused spend, a failed one or one that
     // never gets an answer gives no hint. The button stays off until the answer, so one press pays once.
     if (hintButton) hintButton->interactable = false;

@@ -229,8 +229,8 @@ void SettingsStore::retryWaiting() {
 }
 
 bool SettingsStore::write(Write w) {
-    // Later writes go after the waiting ones, so the file sees them in the order the game made them.
-    retryWaiting();
+    // Later writes go after the waiting ones, so the file sees them in the order the game made them; the
+    // waiting ones are tried once a frame (`retryWaiting`), so a frame with many writes waits only once.
     if (waiting_.empty()) {
         const Outcome outcome = apply(w);
         if (outcome != Outcome::Busy) return outcome == Outcome::Done;
@@ -266,7 +266,6 @@ bool SettingsStore::remove(std::string_view key) {
 
 int32_t SettingsStore::raiseInt(std::string_view key, int32_t value, int32_t ceiling) {
     const Raise raise{value, std::max(value, ceiling)};
-    retryWaiting();
     if (waiting_.empty()) {
         int32_t stored = value;
         const Outcome outcome = apply({std::string(key), raise}, &stored);

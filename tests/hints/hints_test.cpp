@@ -192,6 +192,29 @@ TEST(Hints, ASpendWithoutAnAnswerWaitsAndIsAppliedOnceWhenTheBackendIsBack) {
     EXPECT_TRUE(world.backend().outbox().empty());
 }
 
+// Known to be offline when yes is pressed (the backend went away while the question was open): the hint
+// is paid from the last balance heard, and the spend is kept and applied once when the backend is back.
+TEST(Hints, OfflineAHintIsPaidFromTheLastBalanceAndTheSpendWaits) {
+    HintWorld world;
+    ASSERT_TRUE(world.accountReady());
+    ASSERT_TRUE(world.startLevel(1));
+    auto& client = static_cast<LocalBackendClient&>(world.service().client());
+    world.hintButton().click();
+    client.setReachable(false);
+    ASSERT_TRUE(world.runUntil([&] { return !world.service().gsAvailable; }));
+    world.button(std::string(kQuestion) + "/Card/YesButton")->click();
+    EXPECT_EQ(world.ghosts().size(), 2u);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 2);
+    EXPECT_EQ(world.backend().outbox().size(), 1u);
+    EXPECT_EQ(world.backendBalance(), 3);
+
+    client.setReachable(true);
+    ASSERT_TRUE(world.runUntil([&] { return world.backend().outbox().empty(); }));
+    world.step(10);
+    EXPECT_EQ(world.backendBalance(), 2);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 2);
+}
+
 TEST(Hints, AWalkingCharacterOrANoAnswerLeavesTheBoardAsItWas) {
     HintWorld world;
     ASSERT_TRUE(world.accountReady());
