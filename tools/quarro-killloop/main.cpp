@@ -40,10 +40,12 @@ constexpr const char* script =
     "click Canvas/GamePanel/HintButton\nwait 0.1\nclick Canvas/HintPanels/BuyHintQuestionPanel/Card/YesButton\nwait 0.3\n"
     "key Down\nwait 0.8\nkey Down\nwait 0.8\nkey Left\nwait 0.8\nkey Left\nwait 3\n";
 
+// Opened for writing, as the game opens it, so that a transaction the kill cut short is rolled back
+// first; a read-only connection could not, and would call the file unreadable.
 struct Db {
     sqlite3* db = nullptr;
     explicit Db(const fs::path& file) {
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(db);
             db = nullptr;
         } else {
@@ -51,6 +53,7 @@ struct Db {
         }
     }
     ~Db() { sqlite3_close(db); }
+    const char* error() const { return db ? sqlite3_errmsg(db) : "cannot open"; }
     // The first column of the first row, or `none`.
     std::string one(const char* sql, const std::string& none = "") const {
         sqlite3_stmt* s = nullptr;
@@ -78,7 +81,7 @@ std::string check(const fs::path& data, long& progress) {
     const fs::path settingsFile = data / "quarro-settings.sqlite3", backendFile = data / "quarro-backend.sqlite3";
     if (fs::exists(settingsFile)) {
         Db settings(settingsFile);
-        const std::string verdict = settings.one("PRAGMA integrity_check", "unreadable");
+        const std::string verdict = settings.one("PRAGMA integrity_check", std::string("unreadable: ") + settings.error());
         if (verdict != "ok") problems += "settings store: " + verdict + "\n";
         const long level = number(settings.one("SELECT value FROM settings WHERE key = 'player.last.level'", "0"), -1);
         if (level < progress)
@@ -87,7 +90,7 @@ std::string check(const fs::path& data, long& progress) {
     }
     if (fs::exists(backendFile)) {
         Db backend(backendFile);
-        const std::string verdict = backend.one("PRAGMA integrity_check", "unreadable");
+        const std::string verdict = backend.one("PRAGMA integrity_check", std::string("unreadable: ") + backend.error());
         if (verdict != "ok") problems += "backend store: " + verdict + "\n";
         const std::string accounts = backend.one("SELECT count(*) FROM account", "0");
         if (accounts != "0" && accounts != "1") problems += accounts + " accounts for one device\n";
