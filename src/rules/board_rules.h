@@ -8,9 +8,9 @@
 #include "rules/tutorial_prompts.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -83,7 +83,8 @@ class BoardRules : public BoardController {
     // movement kind, the piece kind's arrival action and, on a finish piece, the finish rule. An arrival
     // made by an event (a transfer) is resolved right after that event, before the piece's next one, as
     // if resolved inside it; the chain is worked off in a loop, so its length costs no stack. A transfer
-    // back onto a piece the chain has already resolved for that character ends the chain there.
+    // back onto a piece the chain has already resolved for that character, with no piece having taken a
+    // blow since, would go round for ever: the chain ends there.
     void checkGameStatus(const PlayerInfo& pInfo);
     // Locks the character; when that leaves every character locked, frees the first other one that
     // has not finished.
@@ -209,10 +210,12 @@ class BoardRules : public BoardController {
     void setCubeMovingOnPlayers(bool moving);
 
     // The arrivals of the chain in progress, innermost last; arrivals that events asked for, waiting
-    // for the event to end; and the pieces (character id, piece id) the chain has resolved.
+    // for the event to end; the pieces (character id, piece id) the chain has resolved, each with the
+    // blows dealt before its last arrival; and the blows dealt so far.
     std::vector<Resolution> resolving_;
     std::vector<int32_t> arrivalsAsked_;
-    std::set<std::pair<int32_t, int32_t>> resolvedInChain_;
+    std::map<std::pair<int32_t, int32_t>, uint64_t> resolvedInChain_;
+    uint64_t blowsDealt_ = 0;
 };
 
 } // namespace quarro

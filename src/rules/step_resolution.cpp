@@ -59,8 +59,12 @@ void BoardRules::beginResolution(int32_t playerId) {
         return;
     }
     // Pieces that take no blow (a repeat-B piece while a record piece stands) can send a character
-    // round in a circle of transfers; it stays where the circle closes.
-    if (!resolvedInChain_.emplace(pInfo.playerId, cube->cubeInfo.cubeId).second) {
+    // round in a circle of transfers. Back on a piece with no blow dealt since its last arrival, nothing
+    // has changed and the circle would never end: the character stays there. A circle through pieces that
+    // wear down ends by itself, as they break.
+    const auto [last, first] =
+        resolvedInChain_.try_emplace({pInfo.playerId, cube->cubeInfo.cubeId}, blowsDealt_);
+    if (!first && std::exchange(last->second, blowsDealt_) == blowsDealt_) {
         engine().log().write("Board: the transfers of character " + std::to_string(pInfo.playerId) +
                              " run in a circle; it stays on piece " + std::to_string(cube->cubeInfo.cubeId));
         return;

@@ -169,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither repeat-B piece breaks while the record piece stands: the transfers would go round for
         // ever; the circle closes where it started.
         Case{"a_circle_of_transfers_stops_where_it_closes", "s_transfer_circle", "R", O::Undecided, {"k 0,1"},
-             {". rb2 rb3 ra4 f5"}}),
+             {". rb2 rb3 ra4 f5"}},
+        // Double pieces wear down on each pass: the circle goes on until the first one breaks under the
+        // character's last transfer, which then finds its destination gone.
+        Case{"a_circle_through_double_pieces_ends_as_they_break", "s_transfer_wearing", "R", O::Undecided,
+             {"k 0,2"}, {". . d3 f4"}}),
     CaseName());
 
 // Two characters: the lock hands control over, a locked character rides its lock piece, both finish.
