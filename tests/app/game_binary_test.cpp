@@ -42,8 +42,10 @@ ProgramRun run(const std::string& env, const std::string& args) {
 struct GameBinary : ::testing::Test {
     fs::path dir;
     void SetUp() override {
+        // Other builds on the machine may run the same test at once.
         dir = fs::temp_directory_path() /
-              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
