@@ -47,7 +47,7 @@ bool GameHints::playersWalking() const {
 
 void GameHints::useHint() {
     const UserService* service = UserService::instance.get();
-    if (!service || !service->gsAvailable) {
+    if (!ownAccount && (!service || !service->gsAvailable)) {
         setShown(gsConnectionTestPanel, true);
         return;
     }
@@ -65,6 +65,13 @@ void GameHints::giveHint() {
     // a hint that cannot be paid for is not given.
     if (!user || user->getCoinNumber() <= 0) {
         hideHintPanel();
+        return;
+    }
+    if (ownAccount) {
+        // The scene's own coins (the tutorial's): no backend to ask.
+        showHint();
+        user->credit(-1);
+        unPause();
         return;
     }
     UserService* service = UserService::instance.get();
@@ -199,6 +206,22 @@ void GameHints::unflushHintBox() {
     for (const auto& ghost : board->playerHints)
         if (ghost) scene().destroy(ghost.get());
     board->playerHints.clear();
+}
+
+void followMoveInHints(BoardRules& board, const PlayerMove& pm, HintDisplay* display, Button* hintButton) {
+    if (pm.playerId != 1) {
+        GameObject* first = board.findPlayer(1);
+        auto* firstPlayer = first ? first->getComponent<PlayerBase>() : nullptr;
+        if (!firstPlayer || !firstPlayer->locked) return;
+    }
+    if (display) display->unflushHintBox();
+    if (hintButton) hintButton->interactable = true;
+    std::optional<Direction> moved;
+    if (pm.dir == directions::left) moved = Direction::LEFT;
+    if (pm.dir == directions::right) moved = Direction::RIGHT;
+    if (pm.dir == directions::up) moved = Direction::UP;
+    if (pm.dir == directions::down) moved = Direction::DOWN;
+    if (moved) board.loadedHint = narrowHints(board.loadedHint, *moved);
 }
 
 } // namespace quarro
