@@ -5,13 +5,17 @@
 #                                  the level checker, the fuzzers (20 s each) and the kill loop (100 cycles)
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
+#   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
+#                                  cluster (made on first use in build/server) and the server on it
+#   ./run.sh server-stop           stop that PostgreSQL cluster
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
-          libsqlite3-dev sqlite3 libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev sqlite3 libpng-dev libssl-dev libdbus-1-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth
+          postgresql libpq-dev libcpp-httplib-dev openssl
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
 install_missing() {
@@ -78,8 +82,22 @@ killloop)
     build_tests
     SDL_AUDIODRIVER=dummy build/test/quarro-killloop --cycles "${2:-500}"
     ;;
+server)
+    shift
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro-server -j "$jobs"
+    data="$(pwd)/build/server/pgdata"
+    socket="/tmp/quarro-server-$(echo "$data" | sha256sum | cut -c1-12)"
+    conninfo=$(server/pg.sh start "$data" "$socket")
+    echo "PostgreSQL: $conninfo (data in $data; ./run.sh server-stop stops it)"
+    exec build/release/server/quarro-server --database "$conninfo" "$@"
+    ;;
+server-stop)
+    server/pg.sh stop "$(pwd)/build/server/pgdata"
+    ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES]" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop" >&2
     exit 2
     ;;
 esac

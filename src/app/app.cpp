@@ -13,6 +13,7 @@
 
 #include "app/data_folder_lock.h"
 #include "content/content.h"
+#include "netclient/http_backend_client.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
 #include "store/settings_store.h"
@@ -141,6 +142,14 @@ int App::run() {
     content.previewLevel = o.previewLevel;
     content.previewFile = o.previewFile;
     content.backend = o.backend;
+    if (!o.backendUrl.empty())
+        content.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+            HttpBackendConfig config;
+            config.url = url;
+            if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
+            config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
+            return std::make_unique<HttpBackendClient>(std::move(config), e.log());
+        };
     content.startLevel = o.startLevel;
     content.hintReplay = o.hintReplay;
     registerContent(engine, content);

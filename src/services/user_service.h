@@ -38,7 +38,9 @@ class UserService : public Component {
     // Durable: a spend reaches the backend once, even across a restart. `answered` hears the backend's
     // answer to it (no errors: the spend was accepted) before the balance is read again.
     void addCoin(int32_t amount, BackendClient::Reply<BackendAnswer> answered = {});
-    void buyCoinRequest(const std::string& eventkey);
+    // `receipt` is the store's receipt of the purchase, sent as the attribute "receipt" when given: a
+    // server grants a package only for a receipt it can verify.
+    void buyCoinRequest(const std::string& eventkey, const std::string& receipt = "");
     void addAchievement(const std::string& name);
     void errorLog(const std::string& methodName, const std::string& manuelMessage,
                   const std::string& systemMessage);
