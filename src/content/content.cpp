@@ -17,7 +17,7 @@ void registerContent(Engine& engine, const ContentConfig& config) {
     engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
     engine.scenes().add(kGameScene, [config](Scene& scene) {
         buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
-                       {config.backend, config.dataDir, config.hintReplay});
+                       {config.backend, config.dataDir, config.hintReplay, config.services});
     });
     engine.scenes().add(kTutorialScene, [](Scene& scene) { buildTutorialPlaceholderScene(scene); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {

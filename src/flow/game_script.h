@@ -25,13 +25,14 @@ class GameTutorialPrompts;
 class HintDisplay;
 class IntroVideo;
 class LevelAdPolicy;
+class MessageController;
 class PanelTransition;
 class UserService;
 class GameIntroAnimation;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules, public UserCreditReceiver {
+class GameScript : public BoardRules, public UserCreditReceiver, public MessagePanelReceiver {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
 
@@ -85,6 +86,8 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     Handle<UserService> userService;
     // The coin count in the coin shop.
     Handle<Text> iapCoinText;
+    // The panel of the backend's messages.
+    Handle<MessageController> messageController;
 
     void awake() override;
     void start() override;
@@ -139,6 +142,8 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     void startCreditsAnimation();
     void showRateUsPanel();
     void checkGDPR();
+    // A backend text or an achievement notice; an achievement gets the panel's fixed title.
+    void showMessagePanel(const SimpleMessage& message) override;
     // Writes the board, row by row, to the development log.
     void printCurrentLevel();
 

@@ -122,6 +122,16 @@ struct RateUsPanelLang {
     std::string later;
 };
 
+// The texts of the consent notice, the restore control of the shop and the house ads.
+struct ServicesPanelLang {
+    std::string consentTitle;
+    std::string consentMessage;
+    std::string consentOk;
+    std::string restorePurchases;
+    std::string adHeading;
+    std::string adTutorial;
+};
+
 struct TutorialIntroLang {
     std::string title;
     std::string ok;
@@ -185,6 +195,7 @@ struct LanguageDO {
     GSConnectionTestPanelLang gSConnectionTestPanelLang;
     std::string videoTitle;
     std::vector<std::string> videoDescription; // entry n - 1: intro video of level n
+    ServicesPanelLang servicesPanel;
 };
 
 } // namespace quarro

@@ -66,6 +66,14 @@ void readFields(json::ObjectReader& r, IAPPanelLang& p) {
 void readFields(json::ObjectReader& r, RateUsPanelLang& p) {
     r.field("rateus", p.rateus).field("later", p.later);
 }
+void readFields(json::ObjectReader& r, ServicesPanelLang& p) {
+    r.field("consentTitle", p.consentTitle)
+        .field("consentMessage", p.consentMessage)
+        .field("consentOk", p.consentOk)
+        .field("restorePurchases", p.restorePurchases)
+        .field("adHeading", p.adHeading)
+        .field("adTutorial", p.adTutorial);
+}
 void readFields(json::ObjectReader& r, TutorialIntroLang& p) {
     r.field("title", p.title).field("ok", p.ok);
 }
@@ -121,7 +129,8 @@ void readFields(json::ObjectReader& r, LanguageDO& l) {
         .field("tutorialIntro", l.tutorialIntro)
         .field("gSConnectionTestPanelLang", l.gSConnectionTestPanelLang)
         .field("videoTitle", l.videoTitle)
-        .field("videoDescription", l.videoDescription);
+        .field("videoDescription", l.videoDescription)
+        .field("servicesPanel", l.servicesPanel);
 }
 
 namespace {

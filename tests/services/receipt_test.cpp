@@ -1,7 +1,7 @@
 // Tests of purchase receipts: the signature's value, strict reading, and what verification refuses.
 #include "services/receipt.h"
 
-#include "support/scratch.h"
+#include "../support/scratch.h"
 
 #include <gtest/gtest.h>
 

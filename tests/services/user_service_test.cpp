@@ -177,11 +177,24 @@ TEST(UserService, BoughtPackageGrantsItsAmount) {
     Game game(folder.config());
     game.step(10);
     game.user.credit(15);
-    game.service->buyCoinRequest("coinPackage2");
+    game.service->buyCoinRequest("coinPackage2",
+                                 testing::signedReceipt("net.halvedge.quarrovessa.iap.coins15", "t-1"));
     game.step(3);
     EXPECT_EQ(game.user.getCoinNumber(), 18);
     RawDatabase raw(folder.backendFile());
     EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), "18");
+}
+
+TEST(UserService, APackageWithoutAReceiptGrantsNothingAndTheBackendBalanceWins) {
+    ScratchFolder folder;
+    Game game(folder.config());
+    game.step(10);
+    game.user.credit(15);
+    game.service->buyCoinRequest("coinPackage2");
+    game.step(3);
+    EXPECT_EQ(game.user.getCoinNumber(), 3);
+    RawDatabase raw(folder.backendFile());
+    EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), "3");
 }
 
 TEST(UserService, ErrorAnswersOfTheRealBackendAreLoggedBackWithTheirFixedMessages) {

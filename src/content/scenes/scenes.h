@@ -6,13 +6,17 @@
 #include <string>
 
 #include "services/backend_mode.h"
+#include "services/services_setup.h"
 
 namespace quarro {
 
 class GameObject;
 class GameScript;
+class Engine;
 class Scene;
 class SettingsStore;
+class UserService;
+
 
 // The game scene's coin account and its hint replay.
 struct GameSceneSetup {
@@ -21,6 +25,7 @@ struct GameSceneSetup {
     std::string dataDir;
     // A hint path (from 1) that the started level plays through the joystick once its board is released.
     std::optional<int32_t> hintReplay;
+    ServicesSetup services;
 };
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
@@ -37,6 +42,14 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
 // The game scene's part round the hint button: the backend service (the surviving one, or a new one),
 // the hint panels, the connection panel and the hint replay. The game scene calls it once.
 void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup);
+
+// The game scene's services: ads, purchases and the shop, rate-us, consent, messages, notifications and
+// app events. The game scene calls it once, after the hint parts.
+void buildGameServices(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup,
+                       UserService& service);
+
+// The key receipts are signed and checked with, from the configured file (logged when it cannot be read).
+std::string gameReceiptKey(Engine& engine, const ServicesSetup& services);
 
 // Stands in for the tutorial until it is built: says so and leads back to the game scene.
 void buildTutorialPlaceholderScene(Scene& scene);

@@ -1,0 +1,15 @@
+// Notifications are set up only once the player has reached level 4.
+#include "services/notification_executor.h"
+
+#include "engine/device_services.h"
+#include "flow/player_controller.h"
+
+namespace quarro {
+
+void NotificationExecutor::start() {
+    if (!settingsStore || !notifications || notifications->isSetUp()) return;
+    if (PlayerController(*settingsStore).getLastLevel() < kFirstLevel) return;
+    notifications->setUp(appId);
+}
+
+} // namespace quarro
