@@ -18,6 +18,7 @@
 #include "level/language_name.h"
 #include "platform/device_language.h"
 #include "platform/platform.h"
+#include "platform/device_services.h"
 #include "platform/sdl_platform.h"
 
 namespace quarro {
@@ -50,6 +51,16 @@ std::string resolveDataDir(const Options& o, std::string& error) {
         return {};
     }
     return dir;
+}
+
+// The local store's account is the player's, not the game installation's: it lives beside the data
+// folder, so that a fresh data folder can restore what the account owns.
+std::string defaultStoreAccount() {
+    char* pref = SDL_GetPrefPath("Quarro", "LocalStore");
+    if (!pref) return {};
+    std::string file = std::string(pref) + LocalStore::kLedgerFileName;
+    SDL_free(pref);
+    return file;
 }
 
 } // namespace
@@ -127,6 +138,15 @@ int App::run() {
     content.backend = o.backend;
     content.startLevel = o.startLevel;
     content.hintReplay = o.hintReplay;
+    content.services.ads = o.ads;
+    content.services.storeSheet = o.storeSheet;
+    content.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
+    content.services.receiptKeyFile = o.receiptKey;
+    if (o.recordLinks)
+        content.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
+    else
+        content.services.links = std::make_shared<SdlLinkOpener>(engine.log());
+    content.services.notifications = createDesktopNotifications(engine.log());
     registerContent(engine, content);
     platform->pollEvents(engine); // the screen size is known before the first scene is built
     if (!engine.scenes().loadNow(startSceneName(content))) {
