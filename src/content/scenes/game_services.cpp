@@ -30,6 +30,7 @@
 #include "store/sqlite_file.h"
 
 #include <cmath>
+#include <set>
 
 namespace quarro {
 
@@ -170,13 +171,18 @@ void buildHouseAd(Scene& scene, GameObject& canvas, GameScript& script, HouseAds
     const LanguageDO* lang = &script.selectedLanguage;
     ads.creatives = [&engine, settings, lang] {
         std::vector<HouseAdCreative> out;
-        // The next piece kind the player has not met yet.
-        const int32_t last = settings ? PlayerController(*settings).getLastLevel() : 0;
+        // The first level ahead of the player that brings a piece kind none of the reached levels has.
+        const int32_t reached = (settings ? PlayerController(*settings).getLastLevel() : 0) + 1;
         const LevelController levels(engine.resources(), engine.log());
-        for (int32_t n = last + 2; n <= static_cast<int32_t>(lang->videoDescription.size()); ++n) {
+        std::set<std::string> met;
+        for (int32_t n = 1; n <= static_cast<int32_t>(lang->videoDescription.size()); ++n) {
             std::optional<LevelDO> level = levels.LoadLevelData(n);
             if (!level) break;
-            if (level->introVideo) {
+            bool brings = false;
+            for (const LevelRowDO& row : level->level)
+                for (const LevelCubeDO& cube : row.row)
+                    if (cube.type != "e" && met.insert(cube.type).second && n > reached) brings = true;
+            if (brings) {
                 out.push_back({"next-piece-" + std::to_string(n), lang->videoTitle,
                                lang->videoDescription[static_cast<size_t>(n - 1)]});
                 break;
