@@ -31,6 +31,13 @@ void MessageController::closeMessagePnale() {
     object().setShown(false);
 }
 
+void MessagePanelShower::showMessagePanel(const SimpleMessage& message) {
+    if (!messageController) return;
+    messageController->setPanelTemplate(message.type == MessageType::ACHIEVEMENT ? achievementTitle : message.title,
+                                        message.body);
+    messageController->object().setShown(true);
+}
+
 void GamePrompts::showRateUsPanel() {
     if (!settingsStore || !rateUs) return;
     const PlayerController pc(*settingsStore);

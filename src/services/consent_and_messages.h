@@ -4,6 +4,7 @@
 #include "engine/handle.h"
 #include "engine/ui.h"
 #include "flow/game_scene_services.h"
+#include "services/backend_receivers.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,16 @@ class MessageController : public Component {
     void setPanelTemplate(const std::string& headerText, const std::string& messageText);
     // Its close button.
     void closeMessagePnale();
+};
+
+// The tutorial scene's "showMessagePanel": the same as the game scene's controller does.
+class MessagePanelShower : public Component, public MessagePanelReceiver {
+  public:
+    Handle<MessageController> messageController;
+    // The panel's own title for achievements (`messageTitle` of the language's purchase texts).
+    std::string achievementTitle;
+
+    void showMessagePanel(const SimpleMessage& message) override;
 };
 
 // The game scene's rate-us and consent policy.

@@ -161,6 +161,16 @@ TEST(Messages, BackendMessagesOpenTheMessagePanel) {
     ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/MessagePanel"); }, 1));
     EXPECT_EQ(world.text("Canvas/MessagePanel/Card/Header"), "Achievement unlocked!");
     EXPECT_EQ(world.text("Canvas/MessagePanel/Card/Message"), "firstWin");
+
+    // The tutorial scene shows them as well; the backend service outlives the scene change.
+    ASSERT_TRUE(world.engineRef().scenes().loadNow("tutorial"));
+    world.step();
+    client.sendScriptMessage({"news", {{"title", "Hello"}, {"summary", "From the tutorial"}}});
+    ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/MessagePanel"); }, 1));
+    EXPECT_EQ(world.text("Canvas/MessagePanel/Card/Header"), "Hello");
+    world.service().addAchievement("secondWin");
+    ASSERT_TRUE(world.runUntil([&] { return world.text("Canvas/MessagePanel/Card/Message") == "secondWin"; }, 1));
+    EXPECT_EQ(world.text("Canvas/MessagePanel/Card/Header"), "Achievement unlocked!");
 }
 
 TEST(Notifications, AreSetUpOnlyInRunsThatStartAtLevelFourOrLater) {

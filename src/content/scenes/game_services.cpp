@@ -368,6 +368,8 @@ GDPRController& buildConsent(Scene& scene, GameScript& script) {
     return gdpr;
 }
 
+} // namespace
+
 MessageController& buildMessagePanel(Scene& scene, GameObject& canvas, const LanguageDO& language) {
     GameObject& card = dialog(scene, canvas, "MessagePanel", {900, 560});
     GameObject& panel = *card.parent();
@@ -380,6 +382,8 @@ MessageController& buildMessagePanel(Scene& scene, GameObject& canvas, const Lan
     });
     return messages;
 }
+
+namespace {
 
 // Offers the consent notice once the level selection has faded in for the first time in this scene.
 class ConsentOnStart : public Component {

@@ -11,6 +11,8 @@
 namespace quarro {
 
 class GameObject;
+class MessageController;
+struct LanguageDO;
 class GameScript;
 class Engine;
 class Scene;
@@ -48,11 +50,14 @@ void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, co
 void buildGameServices(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup,
                        UserService& service);
 
+// The panel of the backend's messages, hidden, on `canvas`.
+MessageController& buildMessagePanel(Scene& scene, GameObject& canvas, const LanguageDO& language);
+
 // The key receipts are signed and checked with, from the configured file (logged when it cannot be read).
 std::string gameReceiptKey(Engine& engine, const ServicesSetup& services);
 
 // Stands in for the tutorial until it is built: says so and leads back to the game scene.
-void buildTutorialPlaceholderScene(Scene& scene);
+void buildTutorialPlaceholderScene(Scene& scene, const std::string& language = "English");
 
 void buildPreviewScene(Scene& scene, int32_t levelNumber, const std::string& levelFile);
 

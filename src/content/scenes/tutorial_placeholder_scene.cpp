@@ -3,10 +3,12 @@
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "level/level_controller.h"
+#include "services/consent_and_messages.h"
 
 namespace quarro {
 
-void buildTutorialPlaceholderScene(Scene& scene) {
+void buildTutorialPlaceholderScene(Scene& scene, const std::string& language) {
     GameObject& cam = scene.createObject("Main Camera");
     auto& camera = cam.addComponent<Camera>();
     camera.skyTop = Color::rgb(0xBFD9F2);
@@ -38,6 +40,13 @@ void buildTutorialPlaceholderScene(Scene& scene) {
     labelText.fontSize = 46;
     labelText.bold = true;
     labelText.color = Color::rgb(0xFFF8EE);
+
+    // The backend's messages reach this scene too.
+    LanguageDO texts;
+    if (auto loaded = LevelController(engine.resources(), engine.log()).LoadLanguageData(language)) texts = *loaded;
+    auto& messages = cam.addComponent<MessagePanelShower>();
+    messages.messageController = &buildMessagePanel(scene, canvas, texts);
+    messages.achievementTitle = texts.iapPanel.messageTitle;
 }
 
 } // namespace quarro
