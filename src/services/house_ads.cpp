@@ -24,6 +24,11 @@ void HouseAds::initialize(const std::string& gameId, bool testMode) {
         engine().log().write("ads: switched off for this run; no ad will be ready");
         return;
     }
+    const bool sevenDigits = gameId.size() == 7 && gameId.find_first_not_of("0123456789") == std::string::npos;
+    if (!sevenDigits) {
+        engine().log().write("ads: the game id \"" + gameId + "\" is not seven digits; no ad will be ready");
+        return;
+    }
     initialized_ = true;
     sinceInitialize_ = 0;
     engine().log().write("ads: house ads initialised for game " + gameId + (testMode ? " (test mode)" : ""));
