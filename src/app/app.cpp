@@ -54,13 +54,17 @@ std::string resolveDataDir(const Options& o, std::string& error) {
 }
 
 // The local store's account is the player's, not the game installation's: it lives beside the data
-// folder, so that a fresh data folder can restore what the account owns.
+// folder (where SDL would put a "LocalStore" preference folder), so that a fresh data folder can restore
+// what the account owns. Only named here: the store makes the folder when it first needs its ledger.
 std::string defaultStoreAccount() {
-    char* pref = SDL_GetPrefPath("Quarro", "LocalStore");
-    if (!pref) return {};
-    std::string file = std::string(pref) + LocalStore::kLedgerFileName;
-    SDL_free(pref);
-    return file;
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    return (base / "Quarro" / "LocalStore" / LocalStore::kLedgerFileName).string();
 }
 
 } // namespace

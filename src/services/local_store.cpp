@@ -224,10 +224,6 @@ void LocalStore::initialize(std::vector<ProductDefinition> definitions, Purchase
         later([](PurchaseListener& l) { l.OnInitializeFailed(InitializationFailureReason::NoProductsAvailable); });
         return;
     }
-    if (!openLedger()) {
-        later([](PurchaseListener& l) { l.OnInitializeFailed(InitializationFailureReason::PurchasingUnavailable); });
-        return;
-    }
     products_.clear();
     for (const ProductDefinition& definition : definitions) {
         const CatalogueProduct* found = nullptr;
@@ -280,6 +276,7 @@ const StoreProduct* LocalStore::product(const std::string& id) const {
 }
 
 bool LocalStore::owns(const std::string& productId) {
+    if (!openLedger()) return false;
     SqliteStatement select(ledger_->statement(selectOwnedSql));
     return select.text(1, productId).step() == SQLITE_ROW;
 }
@@ -355,6 +352,7 @@ void LocalStore::confirm() {
 }
 
 std::optional<StoreProduct> LocalStore::completePurchase(const StoreProduct& p) {
+    if (!openLedger()) return std::nullopt;
     Receipt receipt;
     receipt.productId = p.id;
     receipt.purchasedAt = Epoch::Current();
@@ -389,7 +387,7 @@ void LocalStore::confirmPendingPurchase(const StoreProduct& p) {
 }
 
 int LocalStore::restorePurchases() {
-    if (!initialized_ || !ledger_) {
+    if (!initialized_ || !openLedger()) {
         engine().log().write("store: nothing can be restored before the store is initialised");
         return 0;
     }
