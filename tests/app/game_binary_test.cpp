@@ -11,6 +11,7 @@
 #include <vector>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <string>
 
@@ -39,8 +40,10 @@ ProgramRun run(const std::string& env, const std::string& args) {
 struct GameBinary : ::testing::Test {
     fs::path dir;
     void SetUp() override {
+        // Other builds on the machine may run the same test at the same time.
         dir = fs::temp_directory_path() /
-              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
