@@ -6,6 +6,9 @@
 #include <SDL.h>
 #include <dbus/dbus.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace quarro {
 
 bool SdlLinkOpener::open(const std::string& url) {
@@ -28,15 +31,29 @@ class DesktopNotifications : public NotificationService {
   public:
     explicit DesktopNotifications(Log& log) : log_(log), fallback_(log) {}
     ~DesktopNotifications() override {
-        if (bus_) dbus_connection_unref(bus_);
+        if (!bus_) return;
+        dbus_connection_close(bus_);
+        dbus_connection_unref(bus_);
     }
 
     void setUp(const std::string& appId) override {
         if (setUp_) return;
         setUp_ = true;
+        // Only a session bus that runs already: libdbus would otherwise start a bus daemon of its own.
+        const std::string address = sessionBusAddress();
+        if (address.empty()) {
+            log_.write("notifications: no session bus is running");
+            fallback_.setUp(appId);
+            return;
+        }
         DBusError error;
         dbus_error_init(&error);
-        bus_ = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        bus_ = dbus_connection_open_private(address.c_str(), &error);
+        if (bus_ && !dbus_bus_register(bus_, &error)) {
+            dbus_connection_close(bus_);
+            dbus_connection_unref(bus_);
+            bus_ = nullptr;
+        }
         if (!bus_) {
             log_.write(std::string("notifications: no session bus (") + (error.message ? error.message : "unknown") +
                        ")");
@@ -64,6 +81,16 @@ class DesktopNotifications : public NotificationService {
     }
 
   private:
+    static std::string sessionBusAddress() {
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+            const std::string socket = std::string(runtime) + "/bus";
+            std::error_code ec;
+            if (std::filesystem::exists(socket, ec)) return "unix:path=" + socket;
+        }
+        return {};
+    }
+
     bool send(const std::string& title, const std::string& body) {
         DBusMessage* call = dbus_message_new_method_call(kService, kPath, kService, "Notify");
         if (!call) return false;
