@@ -28,6 +28,7 @@ class LevelAdPolicy : public Component {
 class GameMenuControls : public Component {
   public:
     virtual void closeMenu() = 0;
+    virtual bool menuOpened() const = 0;
     // The joystick switch of the settings page, as if pressed.
     virtual void joystickButtonClick() = 0;
 };

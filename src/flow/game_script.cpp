@@ -9,6 +9,7 @@
 #include "level/level_controller.h"
 #include "play/joystick.h"
 #include "play/player.h"
+#include "presentation/button_shake.h"
 #include "presentation/game_intro_animation.h"
 #include "rules/cube.h"
 #include "services/consent_and_messages.h"
@@ -38,6 +39,8 @@ void setMuted(const Handle<AudioSource>& source, bool mute) {
 // ---- Scene start ----
 
 void GameScript::awake() {
+    // Broken pieces stay (hidden) so that undo can bring them back.
+    keepsVanishedPieces = true;
     LevelController loader(engine().resources(), engine().log());
     if (std::optional<LanguageDO> language = loader.LoadLanguageData(languageName))
         selectedLanguage = std::move(*language);
@@ -200,7 +203,17 @@ void GameScript::prepareLevel(int32_t level) {
     setText(levelNumberText, std::to_string(level));
     setText(introductionText, entryOf(selectedLanguage.introduction, level));
     setText(watchVideoText, entryOf(selectedLanguage.watchVideo, level));
+    beginAttempt();
     loadLevel(level);
+}
+
+void GameScript::beginAttempt() {
+    undoHistory_.clear();
+    levelWon_ = false;
+    clearLossReason();
+    if (levelCompleteObject) levelCompleteObject->setShown(false);
+    if (levelInfoPanel) levelInfoPanel->setShown(false);
+    if (infoButton) infoButton->setShown(!introductionTextBlank());
 }
 
 void GameScript::selectLevel(int32_t level) {
@@ -221,12 +234,16 @@ void GameScript::selectLastLevel() {
 
 void GameScript::restartGame() {
     isGameOver = false;
+    beginAttempt();
     loadLevel(selectedLevel);
     showGamePanel();
     if (introductionTextBlank()) unlockPlayerForIntroAnimation();
 }
 
 void GameScript::nextLevel() {
+    levelWon_ = true;
+    // The flourish shows while the cover darkens; the next level is built behind the cover without it.
+    if (levelCompleteObject) levelCompleteObject->setShown(true);
     setNewLevel(selectedLevel);
     setAllPlayersFinish();
     setLevelBackgroundToPlayedLevel();
@@ -273,7 +290,20 @@ void GameScript::gameOverPlayerFalled() {
 void GameScript::showGameOverText() {
     if (!gameOverTextObject || gameOverTextObject->shown()) return;
     disableRecordPanel();
+    setText(gameOverReasonText, lossReasonText());
     gameOverTextObject->setShown(true);
+}
+
+std::string GameScript::lossReasonText() const {
+    const GamePanelLang& words = selectedLanguage.gamePanel;
+    switch (lossReason()) {
+    case LossReason::FellIntoGap: return words.fellIntoGap;
+    case LossReason::FellOffBoard: return words.fellOffBoard;
+    case LossReason::PiecesLeft: return words.piecesLeft;
+    case LossReason::LastCharacterLost: return words.lastCharacterLost;
+    case LossReason::None: break;
+    }
+    return {};
 }
 
 void GameScript::hideGameOverText() {
@@ -307,6 +337,96 @@ void GameScript::pauseGame() {
 }
 void GameScript::unPauseGame() {
     setBoardPaused(false);
+}
+
+// ---- Undo, restart, level info ----
+
+bool GameScript::levelInPlay() const {
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
+    if (panelTransition_ && panelTransition_->anyAnimation) return false;
+    if (playerCubes.empty()) return false;
+    for (const auto& character : playerCubes) {
+        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+        if (!p) continue;
+        if (p->falling || p->paused || p->introAnimationWaiting) return false;
+    }
+    return true;
+}
+
+bool GameScript::boardAtRest() const {
+    if (!cubeMovingList.empty()) return false;
+    for (const auto& character : playerCubes) {
+        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+        // A hidden character does not walk: a step it has queued waits until it is shown.
+        if (!p || !character->activeInHierarchy()) continue;
+        if (p->walking || !p->moveQueue.empty() || p->playerMovingOnCube) return false;
+    }
+    return true;
+}
+
+bool GameScript::undoEnabled() const {
+    return !settingsStore || PlayerController(*settingsStore).getUndoEnabled();
+}
+
+void GameScript::beforeMoveAccepted() {
+    // The first character to take a move saves the board; the others find it moving already.
+    if (!undoEnabled() || !levelInPlay() || !boardAtRest()) return;
+    undoHistory_.push_back({BoardState::capture(*this), recordPanel && recordPanel->shown()});
+}
+
+bool GameScript::undoMove() {
+    const bool possible = undoEnabled() && levelInPlay() && boardAtRest() && !undoHistory_.empty();
+    if (!possible || !undoHistory_.back().board.restore(*this)) {
+        if (possible) {
+            engine().log().write("GameScript: the saved board no longer fits this board; undo is reset");
+            undoHistory_.clear();
+        }
+        if (undoShake) undoShake->shake();
+        return false;
+    }
+    if (recordPanel) recordPanel->setShown(undoHistory_.back().recordPanelShown);
+    undoHistory_.pop_back();
+    // A hint shown for the step taken back no longer fits; the next one has to be asked for again.
+    if (hints_) hints_->unflushHintBox();
+    makeHintButtonPressable();
+    if (hintButton) hintButton->interactable = true;
+    checkHintButtonActive();
+    for (const auto& character : playerCubes)
+        if (auto* player = character ? character->getComponent<Player>() : nullptr) {
+            player->resetMousePositions();
+            player->stoptHintButtonHighlight();
+        }
+    return true;
+}
+
+bool GameScript::restartLevelNow() {
+    // Unlike undo, a restart may come while characters walk or the introduction plays; not once the
+    // level is decided, nor under a menu or a panel that holds the board.
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
+    if (panelTransition_ && panelTransition_->anyAnimation) return false;
+    if (menu_ && menu_->menuOpened()) return false;
+    for (const auto& character : playerCubes)
+        if (const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+            p && (p->falling || p->paused))
+            return false;
+    disableRecordPanel();
+    restartGame();
+    if (tutorialController_) tutorialController_->resetOnEnable();
+    return true;
+}
+
+void GameScript::openLevelInfo() {
+    if (!levelInfoPanel || levelInfoOpen() || introductionTextBlank()) return;
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return;
+    setText(levelInfoText, introductionText->text);
+    levelInfoPanel->setShown(true);
+    pauseGame();
+}
+
+void GameScript::closeLevelInfo() {
+    if (!levelInfoOpen()) return;
+    levelInfoPanel->setShown(false);
+    unPauseGame();
 }
 
 // ---- Board hooks ----

@@ -4,6 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/handle.h"
+#include "board/board_state.h"
 #include "engine/ui.h"
 #include "level/level_data.h"
 #include "rules/board_rules.h"
@@ -29,6 +30,7 @@ class MessageController;
 class PanelTransition;
 class UserService;
 class GameIntroAnimation;
+class ButtonShake;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
@@ -60,6 +62,16 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     Handle<GameObject> recordPanel;
     Handle<GameObject> quitGamePanel;
     Handle<GameObject> joystickContainer;
+    // The game panel's undo button and its refusal shake; the info button (shown for levels with an
+    // introduction), the panel that shows the introduction again and its text; the win caption; the
+    // line under "Game Over" that says why.
+    Handle<Button> undoButton;
+    Handle<ButtonShake> undoShake;
+    Handle<GameObject> infoButton;
+    Handle<GameObject> levelInfoPanel;
+    Handle<Text> levelInfoText;
+    Handle<GameObject> levelCompleteObject;
+    Handle<Text> gameOverReasonText;
     // The intro of a level with an introduction text.
     Handle<GameIntroAnimation> gameIntroAnimation;
     std::vector<Handle<AudioSource>> ambienceSounds;
@@ -107,6 +119,25 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     void goGameToLevel(float delay) override;
     void pauseGame();
     void unPauseGame();
+
+    // ---- Undo, restart at once, the level's introduction again ----
+    // The level is being played: its panel is up, it is neither won nor lost (no character falls), no
+    // panel transition runs and nothing has paused the board.
+    bool levelInPlay() const;
+    // No character walks, has a step queued or rides, and no piece travels (hidden characters wait).
+    bool boardAtRest() const;
+    // Takes back the last step of every character. Refused, with a shake of the undo button, while
+    // the board moves, when there is nothing to take back, and when the level is not in play.
+    bool undoMove();
+    // Steps that can be taken back now.
+    size_t undoSteps() const { return undoHistory_.size(); }
+    bool undoEnabled() const;
+    // The restart button and key: the level starts again at once, while it is in play.
+    bool restartLevelNow();
+    // Shows the level's introduction text again over the paused board; closing resumes it.
+    void openLevelInfo();
+    void closeLevelInfo();
+    bool levelInfoOpen() const { return levelInfoPanel && levelInfoPanel->shown(); }
 
     // ---- Level selection ----
     void createLevelNumbers();
@@ -163,6 +194,7 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
 
     // ---- Board hooks and reads ----
     void playerMoved(const PlayerMove& pm) override;
+    void beforeMoveAccepted() override;
     int32_t getSelectedLevel() const override { return selectedLevel; }
     TutorialPrompts* getTutorialController() override;
     void createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) override;
@@ -199,6 +231,17 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     void setBoardPaused(bool pause);
     static std::string entryOf(const std::vector<std::string>& list, int32_t level);
     std::optional<LevelDO> levelRecord(int32_t level) const;
+    // A fresh start of the selected level's play: no history, no decision, no captions of the last try.
+    void beginAttempt();
+    std::string lossReasonText() const;
+
+    // One step that can be taken back: the board before it and the record panel with it.
+    struct UndoStep {
+        BoardState board;
+        bool recordPanelShown = false;
+    };
+    std::vector<UndoStep> undoHistory_;
+    bool levelWon_ = false;
 
     Handle<PanelTransition> panelTransition_;
     Handle<LevelAdPolicy> vessaAdvertisement_;

@@ -38,6 +38,7 @@ void Menu::awake() {
     show(joystickButtonContainer, joystickOn);
     show(musicOffCross, !playerController->getMusicStatus());
     show(soundOffCross, !playerController->getSoundStatus());
+    show(undoOffCross, !playerController->getUndoEnabled());
 }
 
 void Menu::start() {
@@ -198,6 +199,11 @@ void Menu::soundButtonClick() {
     const bool on = flipCross(soundOffCross);
     if (playerController) playerController->setSoundStatus(on);
     if (gameScript) gameScript->setSoundStatus(on);
+}
+
+void Menu::undoButtonClick() {
+    const bool on = flipCross(undoOffCross);
+    if (playerController) playerController->setUndoEnabled(on);
 }
 
 // ---- Questions ----

@@ -33,6 +33,7 @@ struct PlayerInfo {
     int32_t y = 0;
     int32_t beforeX = 0;
     int32_t beforeY = 0;
+    bool operator==(const PlayerInfo&) const = default;
 };
 
 // One accepted move, as reported to the hint tracking.

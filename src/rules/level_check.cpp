@@ -58,6 +58,11 @@ constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "panel13Description",     "panel14Description",     "panel15Description",  "panel16Description",
     "panel17Description",     "panel18Description",     "finishDescription",   "ok"};
 
+constexpr std::array<std::string_view, 9> gamePanelKeys = {
+    "undo",       "restart",      "info",       "ok",           "fellIntoGap", "fellOffBoard",
+    "piecesLeft", "lastCharacterLost", "levelComplete"};
+
+static_assert(gamePanelKeys.size() == fieldCount<GamePanelLang>());
 static_assert(restartPanelKeys.size() == fieldCount<RestartPanelLang>());
 static_assert(showHintPanelKeys.size() == fieldCount<ShowHintPanelLang>());
 static_assert(iapPanelKeys.size() == fieldCount<IAPPanelLang>());
@@ -83,7 +88,7 @@ constexpr TopKey record(std::string_view key, const std::array<std::string_view,
     return {key, false, fields.data(), N};
 }
 
-constexpr std::array<TopKey, 16> languageFileKeys = {
+constexpr std::array<TopKey, 17> languageFileKeys = {
     text("watchVideo", true),
     text("introduction", true),
     text("gameover"),
@@ -99,6 +104,7 @@ constexpr std::array<TopKey, 16> languageFileKeys = {
     record("gSConnectionTestPanelLang", connectionPanelKeys),
     text("videoTitle"),
     text("videoDescription", true),
+    record("gamePanel", gamePanelKeys),
     record("servicesPanel", servicesPanelKeys),
 };
 static_assert(languageFileKeys.size() == fieldCount<LanguageDO>());

@@ -128,6 +128,19 @@ constexpr std::array<TextKey<T>, 32> tutorialKeys{{
 }};
 static_assert(sizeof(TutorialPanelLang) == tutorialKeys.size() * sizeof(std::string));
 
+constexpr std::array<TextKey<GamePanelLang>, 9> gamePanelKeys{{
+    {"undo", &GamePanelLang::undo},
+    {"restart", &GamePanelLang::restart},
+    {"info", &GamePanelLang::info},
+    {"ok", &GamePanelLang::ok},
+    {"fellIntoGap", &GamePanelLang::fellIntoGap},
+    {"fellOffBoard", &GamePanelLang::fellOffBoard},
+    {"piecesLeft", &GamePanelLang::piecesLeft},
+    {"lastCharacterLost", &GamePanelLang::lastCharacterLost},
+    {"levelComplete", &GamePanelLang::levelComplete},
+}};
+static_assert(sizeof(GamePanelLang) == gamePanelKeys.size() * sizeof(std::string));
+
 constexpr std::array<TextKey<LanguageDO>, 4> languageTextKeys{{
     {"gameover", &LanguageDO::gameover},
     {"play", &LanguageDO::play},
@@ -147,15 +160,15 @@ constexpr std::array<ListKey, 3> languageListKeys{{
 }};
 
 // The panel sections, in the order of the record; the size check covers the top-level record.
-constexpr std::array<std::string_view, 9> languageSections{
-    "restartPanel", "showHintPanel", "quitGamePanel", "iapPanel",
-    "rateUsPanel",  "tutorialPanel", "tutorialIntro", "gSConnectionTestPanelLang", "servicesPanel"};
+constexpr std::array<std::string_view, 10> languageSections{
+    "restartPanel",  "showHintPanel", "quitGamePanel", "iapPanel", "rateUsPanel",
+    "tutorialPanel", "tutorialIntro", "gSConnectionTestPanelLang", "gamePanel", "servicesPanel"};
 static_assert(sizeof(LanguageDO) ==
               languageTextKeys.size() * sizeof(std::string) +
                   languageListKeys.size() * sizeof(std::vector<std::string>) + sizeof(RestartPanelLang) +
                   2 * sizeof(ShowHintPanelLang) + sizeof(IAPPanelLang) + sizeof(RateUsPanelLang) +
                   sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang) +
-                  sizeof(ServicesPanelLang));
+                  sizeof(GamePanelLang) + sizeof(ServicesPanelLang));
 
 bool isBlank(std::string_view text) {
     for (char c : text)
@@ -251,6 +264,7 @@ TEST_F(ShippedLanguages, EveryFileHasEveryKeyWorded) {
         expectSection(file, "tutorialPanel", language->tutorialPanel, tutorialKeys);
         expectSection(file, "tutorialIntro", language->tutorialIntro, tutorialIntroKeys);
         expectSection(file, "gSConnectionTestPanelLang", language->gSConnectionTestPanelLang, connectionKeys);
+        expectSection(file, "gamePanel", language->gamePanel, gamePanelKeys);
         expectSection(file, "servicesPanel", language->servicesPanel, servicesKeys);
     }
 }

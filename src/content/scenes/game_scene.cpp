@@ -10,11 +10,14 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
+#include "flow/keyboard_controls.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
 #include "store/settings_store.h"
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/button_shake.h"
+#include "presentation/caption_pop.h"
 #include "presentation/game_over_animation.h"
 
 #include <algorithm>
@@ -102,6 +105,17 @@ Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name
     Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
     addText(scene, o, "Label", label, fontSize, kCream);
     return addButton(o, look);
+}
+
+// A square button of the game panel's edges: a large sign with a small word under it.
+Button& signButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                   Color colour, const std::string& sign, const std::string& word) {
+    Button& button = labelledButton(scene, parent, name, anchor, position, {130, 130}, colour, "", 10);
+    Text& glyph = addText(scene, button.object(), "Sign", sign, 64, kCream);
+    rectOf(glyph.object()).stretch(0, 34, 0, 0);
+    Text& label = addText(scene, button.object(), "Word", word, 24, kCream);
+    rectOf(label.object()).place({0.5f, 0}, {0, 8}, {126, 34}, {0.5f, 0});
+    return button;
 }
 
 // A padlock drawn from rounded boxes: the shackle is a ring cut by the body.
@@ -285,6 +299,23 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.hintButton = &hint;
     script.hintCount = &count;
 
+    // Undo and restart down the right edge under the menu button, the level's introduction again under
+    // the level number: a sign with its word under it.
+    const GamePanelLang& words = script.selectedLanguage.gamePanel;
+    Button& undo = signButton(scene, panel, "UndoButton", {1, 1}, {-60, -200}, Color::rgb(0x3F7FBF, 0.95f),
+                              "\xE2\x86\xB6", words.undo);
+    undo.addOnClick([&script] { script.undoMove(); });
+    script.undoButton = &undo;
+    script.undoShake = &undo.object().addComponent<ButtonShake>();
+    Button& restart = signButton(scene, panel, "RestartButton", {1, 1}, {-60, -350}, Color::rgb(0x3E8E6E, 0.95f),
+                                 "\xE2\x86\xBB", words.restart);
+    restart.addOnClick([&script] { script.restartLevelNow(); });
+    Button& info = signButton(scene, panel, "InfoButton", {0, 1}, {60, -200}, Color::rgb(0x6A5FA8, 0.95f), "i",
+                              words.info);
+    info.addOnClick([&script] { script.openLevelInfo(); });
+    info.object().setShown(false);
+    script.infoButton = &info.object();
+
     // The record panel's stopwatch, at the top centre while a record piece counts.
     GameObject& record = uiObject(scene, "RecordPanel", panel);
     rectOf(record).place({0.5f, 1}, {0, -50}, {280, 110}, {0.5f, 1});
@@ -306,19 +337,55 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     buildJoystick(scene, panel, script, joystickShown);
     buildIntroduction(scene, panel, script, intro);
 
-    // The game-over caption over the middle of the board.
+    // The game-over caption over the middle of the board, on a solid band, with why under it.
     GameObject& over = uiObject(scene, "GameOver", panel);
-    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {960, 240});
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {1000, 320});
     auto& overGroup = over.addComponent<CanvasGroup>();
     overGroup.blocksRaycasts = false;
     addImage(over, kCover, 70).raycastTarget = false;
     Text& overText = addText(scene, over, "GameOverText", script.selectedLanguage.gameover, 96, kCream);
+    rectOf(overText.object()).place({0.5f, 1}, {0, -24}, {940, 130}, {0.5f, 1});
+    // Room for two lines: a long reason wraps rather than running past a narrow screen.
+    Text& reason = addText(scene, over, "GameOverReason", "", 46, Color::rgb(0xFFD66B));
+    rectOf(reason.object()).place({0.5f, 0}, {0, 24}, {940, 140}, {0.5f, 0});
     auto& overAnimation = over.addComponent<GameOverAnimation>();
     overAnimation.gameOverTextCanvas = &overGroup;
     overAnimation.gameOverText = &overText;
+    overAnimation.canvasEndAlpha = 1;
+    // Readable within a third of a second, well before the screen fades away.
+    overAnimation.canvasAlphaAnimationSpeed = 3;
+    overAnimation.textAlphaAnimationSpeed = 3;
     over.setShown(false);
     script.gameOverTextObject = &over;
     script.gameOverText = &overText;
+    script.gameOverReasonText = &reason;
+
+    // The win's flourish, while the cover darkens before the next level.
+    GameObject& complete = uiObject(scene, "LevelComplete", panel);
+    rectOf(complete).place({0.5f, 0.5f}, {0, 40}, {1000, 220});
+    auto& completeGroup = complete.addComponent<CanvasGroup>();
+    completeGroup.blocksRaycasts = false;
+    addImage(complete, Color::rgb(0x3E8E6E), 70).raycastTarget = false;
+    addText(scene, complete, "LevelCompleteText", words.levelComplete, 100, kCream);
+    complete.addComponent<CaptionPop>().group = &completeGroup;
+    complete.setShown(false);
+    script.levelCompleteObject = &complete;
+
+    // The level's introduction, read again without leaving the level.
+    GameObject& infoPanel = uiObject(scene, "LevelInfoPanel", panel);
+    rectOf(infoPanel).stretch();
+    addImage(infoPanel, kCover.withAlpha(0.55f));
+    GameObject& card = uiObject(scene, "Card", infoPanel);
+    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 620});
+    addImage(card, kCream, 56);
+    Text& infoText = addText(scene, card, "Text", "", 50, kInk, false);
+    rectOf(infoText.object()).stretch(60, 170, 60, 50);
+    Button& ok = labelledButton(scene, card, "OkButton", {0.5f, 0}, {0, 40}, {300, 110}, Color::rgb(0x6FC2A0),
+                                words.ok, 50);
+    ok.addOnClick([&script] { script.closeLevelInfo(); });
+    infoPanel.setShown(false);
+    script.levelInfoPanel = &infoPanel;
+    script.levelInfoText = &infoText;
 
     addCover(scene, panel, "GameCover", transition.gameBlockObject);
     panel.setShown(false);
@@ -334,6 +401,46 @@ void addSources(GameObject& camera) {
         source.loop = isLoopingSound(name);
         if (source.loop) source.volume = 0.6f;
     }
+}
+
+Handle<Button> buttonAt(Scene& scene, const std::string& path) {
+    GameObject* o = scene.findAny(path);
+    return o ? o->getComponent<Button>() : nullptr;
+}
+
+// Back, confirm and the menu by key and game controller, panel by panel, the topmost first.
+void wireKeys(Scene& scene, GameObject& holder, GameScript& script) {
+    auto& keys = holder.addComponent<KeyboardControls>();
+    keys.game = &script;
+    auto layer = [&](const std::string& panel, const std::string& back, const std::string& confirm,
+                     const std::string& start = {}, bool takesMoves = false) {
+        KeyboardControls::Layer l;
+        l.panel = scene.findAny(panel);
+        if (!l.panel) return;
+        l.back = back.empty() ? nullptr : buttonAt(scene, panel + "/" + back);
+        l.confirm = confirm.empty() ? nullptr : buttonAt(scene, panel + "/" + confirm);
+        l.start = start.empty() ? nullptr : buttonAt(scene, start);
+        l.takesMoves = takesMoves;
+        keys.layers.push_back(std::move(l));
+    };
+    layer("Canvas/GamePanel/LevelInfoPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/GSConnectionTestPanel", "Card/OkButton", "Card/RetryButton");
+    layer("Canvas/HintPanels/BuyHintQuestionPanel", "Card/NoButton", "Card/YesButton");
+    layer("Canvas/HintPanels/NoHintPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/Menu/MainMenu/RestartQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu/QuitQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Settings", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Shop", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu", "ButtonClose", "ButtonClose", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/GamePanel", "MenuButton", "", "Canvas/GamePanel/MenuButton", true);
+    layer("Canvas/LevelSelection", "MenuButton", "", "Canvas/LevelSelection/MenuButton");
+    // On the level selection Return starts the newest level that is open.
+    if (!keys.layers.empty() && keys.layers.back().panel == scene.findAny("Canvas/LevelSelection"))
+        keys.layers.back().confirmNow = [&script]() -> Button* {
+            const int32_t newest = std::min(script.lastLevel, script.numberOfLevels - 1);
+            if (newest < 0 || static_cast<size_t>(newest) >= script.levelButtons.size()) return nullptr;
+            return script.levelButtons[static_cast<size_t>(newest)].get();
+        };
 }
 
 } // namespace
@@ -388,6 +495,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildGameMenu(scene, canvas, script, settings);
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    wireKeys(scene, cam, script);
 }
 
 } // namespace quarro
