@@ -19,7 +19,8 @@ void registerContent(Engine& engine, const ContentConfig& config) {
         buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
                        {config.backend, config.dataDir, config.hintReplay, config.services});
     });
-    engine.scenes().add(kTutorialScene, [config](Scene& scene) { buildTutorialPlaceholderScene(scene, config.language); });
+    engine.scenes().add(kTutorialScene,
+                        [config](Scene& scene) { buildTutorialScene(scene, config.settings, config.language); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {
         buildPreviewScene(scene, config.previewLevel.value_or(1), config.previewFile);
     });

@@ -7,6 +7,8 @@
 #include "flow/player_controller.h"
 #include "level/hint_narrowing.h"
 #include "level/level_controller.h"
+#include "level/prefab_objects.h"
+#include "play/hints.h"
 #include "play/joystick.h"
 #include "play/player.h"
 #include "presentation/button_shake.h"
@@ -60,21 +62,11 @@ void GameScript::awake() {
 void GameScript::fillTexts() {
     setText(gameOverText, selectedLanguage.gameover);
     setText(videoTitleText, selectedLanguage.videoTitle);
-}
-
-void GameScript::takeSoundSources() {
-    std::vector<Handle<AudioSource>> all;
-    for (const auto& c : object().components())
-        if (auto* source = dynamic_cast<AudioSource*>(c.get())) all.emplace_back(source);
-    Handle<AudioSource>* firstFive[] = {&olumYukari, &olumAsagi, &bolumGecme, &buttonClick, &giris};
-    for (size_t i = 0; i < 5 && i < all.size(); ++i)
-        *firstFive[i] = all[i];
-    sources.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, all.size())),
-                   all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(8, all.size())));
+    if (tutorialController_) tutorialController_->setTexts(selectedLanguage.tutorialPanel);
 }
 
 void GameScript::start() {
-    takeSoundSources();
+    takeSoundSources(object());
     if (settingsStore) {
         PlayerController pc(*settingsStore);
         setMusicStatus(pc.getMusicStatus());
@@ -252,7 +244,7 @@ void GameScript::nextLevel() {
 void GameScript::setNewLevel(int32_t level) {
     if (lastLevel < level) {
         if (level >= numberOfLevels) {
-            playFinishEffects();
+            playFinishParticle();
             if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
             if (panelTransition_) panelTransition_->gameFinishAnimation();
             return;
@@ -262,13 +254,8 @@ void GameScript::setNewLevel(int32_t level) {
         lastLevel = level;
     }
     if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);
-    playFinishEffects();
+    playFinishParticle();
     playBolumGecmeSound();
-}
-
-void GameScript::playFinishEffects() {
-    for (CubeBase* cube : getFinishCubes())
-        if (cube->finishParticle) cube->finishParticle->play();
 }
 
 void GameScript::gameOver() {
@@ -314,29 +301,11 @@ void GameScript::goGameToLevel(float delay) {
     if (panelTransition_) panelTransition_->gameToLevelAnimation(1.0f, 1.0f, delay);
 }
 
-void GameScript::setBoardPaused(bool pause) {
-    if (!gamePanel || !gamePanel->shown()) return;
-    for (const auto& character : playerCubes) {
-        if (!character) continue;
-        if (auto* player = character->getComponent<PlayerBase>()) {
-            player->paused = pause;
-            if (pause)
-                player->pauseAnimation();
-            else
-                player->unPauseAnimation();
-            player->resetMousePositions();
-        }
-    }
-    for (int32_t r = 0; r < platformCubes.height(); ++r)
-        for (int32_t c = 0; c < platformCubes.width(); ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->paused = pause;
-}
-
 void GameScript::pauseGame() {
-    setBoardPaused(true);
+    if (gamePanel && gamePanel->shown()) setBoardPaused(true);
 }
 void GameScript::unPauseGame() {
-    setBoardPaused(false);
+    if (gamePanel && gamePanel->shown()) setBoardPaused(false);
 }
 
 // ---- Undo, restart, level info ----
@@ -487,20 +456,7 @@ void GameScript::openNewCubePanelWhenShown() {
 }
 
 void GameScript::playerMoved(const PlayerMove& pm) {
-    if (pm.playerId != 1) {
-        GameObject* first = findPlayer(1);
-        auto* firstPlayer = first ? first->getComponent<PlayerBase>() : nullptr;
-        if (!firstPlayer || !firstPlayer->locked) return;
-    }
-    if (hints_) hints_->unflushHintBox();
-    if (hintButton) hintButton->interactable = true;
-    std::optional<Direction> moved;
-    if (pm.dir == Vec3{-1, 0, 0}) moved = Direction::LEFT;
-    if (pm.dir == Vec3{1, 0, 0}) moved = Direction::RIGHT;
-    if (pm.dir == Vec3{0, 0, 1}) moved = Direction::UP;
-    if (pm.dir == Vec3{0, 0, -1}) moved = Direction::DOWN;
-    if (!moved) return;
-    loadedHint = narrowHints(loadedHint, *moved);
+    followMoveInHints(*this, pm, hints_.get(), hintButton.get());
     checkHintButtonActive();
 }
 
@@ -508,8 +464,19 @@ TutorialPrompts* GameScript::getTutorialController() {
     return tutorialController_.get();
 }
 
-void GameScript::createFirstFallPlayerObject(Vec3 /*playerPosition*/, Vec3 /*dir*/) {
-    // The falling ghost belongs to the in-game prompts; without them there is no demonstration to give.
+void GameScript::createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) {
+    if (!platform) return;
+    GameObject* ghost =
+        engine().templates().instantiate(scene(), PrefabObjects().getPlayerVessaFallObject(), platform.get());
+    if (!ghost) return;
+    ghost->localPosition = {playerPosition.x, 0.5f, playerPosition.z};
+    ghost->localEuler = {0, 0, 0};
+    playersFalling.emplace_back(ghost);
+    if (auto* fall = ghost->getComponent<PlayerFallTutorial>()) {
+        fall->gameScript = this;
+        fall->setDirection(dir);
+        fall->startWalking();
+    }
 }
 
 void GameScript::startOpenJoystickTutorial() {
@@ -522,6 +489,11 @@ void GameScript::endOpenJoystickTutorial() {
 
 void GameScript::startUseHintTutorial() {
     if (loadedHint.empty() || !tutorialController_) return;
+    // With two characters arriving in the same frame, a pause at the first arrival would hold the
+    // other one mid-step for good, and the hint could never be asked for: the last arrival starts it.
+    for (const auto& character : playerCubes)
+        if (const auto* player = character ? character->getComponent<PlayerBase>() : nullptr; player && player->walking)
+            return;
     if (settingsStore && PlayerController(*settingsStore).playerUsedHintBefore()) return;
     pauseGame();
     tutorialController_->openUseHintTutorial();
@@ -545,52 +517,30 @@ std::optional<LevelDO> GameScript::levelRecord(int32_t level) const {
 
 // ---- Audio ----
 
-void GameScript::setMusicStatus(bool flag) {
-    musicSoundOpen = flag;
-    setMuted(giris, !flag);
-    for (const auto& track : sources)
-        setMuted(track, !flag);
-}
-
 void GameScript::setSoundStatus(bool flag) {
     audioSoundOpen = flag;
     for (const auto& ambience : ambienceSounds)
         setMuted(ambience, !flag);
 }
 
-void GameScript::stopAllMusics() {
-    if (giris) giris->stop();
-    for (const auto& track : sources)
-        if (track) track->stop();
-}
-
-void GameScript::playGirisMusic() {
-    stopAllMusics();
-    if (giris) giris->play();
-}
-
 void GameScript::playRandomMusic() {
-    stopAllMusics();
-    if (sources.empty()) return;
-    const float draw = engine().random().range(0.0f, 3.0f);
-    const auto index = static_cast<size_t>(static_cast<int>(std::floor(draw)) % 3);
-    if (index < sources.size() && sources[index]) sources[index]->play();
+    playRandomTrack(engine().random());
 }
 
 void GameScript::playOlumYukariSound() {
-    if (olumYukari && !olumYukari->isPlaying() && audioSoundOpen) olumYukari->playFrom(1.0f);
+    playBoardLossSound(audioSoundOpen);
 }
 
 void GameScript::playOlumAsagiSound() {
-    if (olumAsagi && !olumAsagi->isPlaying() && audioSoundOpen) olumAsagi->playDelayed(0.5f);
+    playFallSound(audioSoundOpen);
 }
 
 void GameScript::playBolumGecmeSound() {
-    if (bolumGecme && audioSoundOpen) bolumGecme->play();
+    playLevelWonSound(audioSoundOpen);
 }
 
 void GameScript::playButtonClickSound() {
-    if (buttonClick && audioSoundOpen) buttonClick->play();
+    playClickSound(audioSoundOpen);
 }
 
 // ---- Panels ----
@@ -622,15 +572,6 @@ void GameScript::goLobbyPanel() {
 void GameScript::goGameOverPanel() {
     hideLevelPanel();
     showGamePanel();
-}
-
-void GameScript::hideAllObjects() {
-    for (const auto& character : playerCubes)
-        if (character)
-            if (auto* player = character->getComponent<PlayerBase>()) player->hidePlayer(2);
-    for (int32_t r = 0; r < platformCubes.height(); ++r)
-        for (int32_t c = 0; c < platformCubes.width(); ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->hideCude();
 }
 
 void GameScript::enableRecodPanel() {
@@ -675,26 +616,6 @@ void GameScript::showMessagePanel(const SimpleMessage& message) {
         message.type == MessageType::ACHIEVEMENT ? selectedLanguage.iapPanel.messageTitle : message.title;
     messageController->setPanelTemplate(title, message.body);
     messageController->object().setShown(true);
-}
-
-void GameScript::printCurrentLevel() {
-    const std::string stars(41, '*');
-    engine().log().write(stars);
-    for (int32_t r = 0; r < platformCubes.height(); ++r) {
-        std::string line;
-        for (int32_t c = 0; c < platformCubes.width(); ++c) {
-            std::string cell = "n";
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c))
-                cell = cube->cubeInfo.cubeCode + "-" + std::to_string(cube->cubeInfo.cubeId);
-            const size_t first = cell.find_first_not_of(" \t");
-            const size_t last = cell.find_last_not_of(" \t");
-            cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
-            cell.append(cell.size() < 9 ? 9 - cell.size() : 1, ' ');
-            line += cell;
-        }
-        engine().log().write(line);
-    }
-    engine().log().write(stars);
 }
 
 // ---- Joystick ----

@@ -6,6 +6,7 @@
 #include "engine/handle.h"
 #include "board/board_state.h"
 #include "engine/ui.h"
+#include "flow/scene_sounds.h"
 #include "level/level_data.h"
 #include "rules/board_rules.h"
 #include "services/backend_receivers.h"
@@ -34,7 +35,7 @@ class ButtonShake;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules, public UserCreditReceiver, public MessagePanelReceiver {
+class GameScript : public BoardRules, public UserCreditReceiver, public SceneSounds, public MessagePanelReceiver {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
 
@@ -90,9 +91,6 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     // A glide of the level selection's content toward `scrollEnd`.
     bool scrollPlayAnimation = false;
     Vec2 scrollEnd{};
-    Handle<AudioSource> olumYukari, olumAsagi, bolumGecme, buttonClick, giris;
-    std::vector<Handle<AudioSource>> sources;
-    bool musicSoundOpen = true;
     // The player's coin account, shared by the whole scene; the backend service writes its balance.
     static inline UserDO user{0};
     Handle<UserService> userService;
@@ -147,10 +145,7 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     void levelScrollRight();
 
     // ---- Audio ----
-    void setMusicStatus(bool flag);
     void setSoundStatus(bool flag);
-    void stopAllMusics();
-    void playGirisMusic();
     void playRandomMusic();
     void playOlumYukariSound() override;
     void playOlumAsagiSound();
@@ -165,7 +160,6 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     void goLevelPanel();
     void goLobbyPanel();
     void goGameOverPanel();
-    void hideAllObjects();
     void enableRecodPanel() override;
     void disableRecordPanel() override;
     void showMainMenuButton(int32_t levelNumber);
@@ -175,8 +169,6 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
     void checkGDPR();
     // A backend text or an achievement notice; an achievement gets the panel's fixed title.
     void showMessagePanel(const SimpleMessage& message) override;
-    // Writes the board, row by row, to the development log.
-    void printCurrentLevel();
 
     // ---- Joystick ----
     void joystickLeft();
@@ -222,13 +214,10 @@ class GameScript : public BoardRules, public UserCreditReceiver, public MessageP
   private:
     void fillTexts();
     int32_t lastLevelFromStore() const;
-    void takeSoundSources();
     // Steps 1 to 4 of starting a level: the texts of the level and its board.
     void prepareLevel(int32_t level);
     void scrollToButton(int32_t buttonIndex);
     void setNewLevel(int32_t level);
-    void playFinishEffects();
-    void setBoardPaused(bool pause);
     static std::string entryOf(const std::vector<std::string>& list, int32_t level);
     std::optional<LevelDO> levelRecord(int32_t level) const;
     // A fresh start of the selected level's play: no history, no decision, no captions of the last try.

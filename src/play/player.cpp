@@ -133,13 +133,17 @@ void PlayerBase::inputStep() {
     if (in.downWentDown()) inputMove(directions::down);
 }
 
-Vec3 PlayerBase::recognizeDirection() const {
-    const float dx = endPosition.x - startPosition.x;
-    const float dy = endPosition.y - startPosition.y;
-    if (!(std::abs(dx) > touchTolerance && std::abs(dy) > touchTolerance)) return {};
+Vec3 swipeDirection(Vec3 start, Vec3 end, float tolerance) {
+    const float dx = end.x - start.x;
+    const float dy = end.y - start.y;
+    if (!(std::abs(dx) > tolerance && std::abs(dy) > tolerance)) return {};
     // The board's axes run diagonally across the screen in the three-quarter view.
     if (dx < 0) return dy > 0 ? directions::up : directions::left;
     return dy > 0 ? directions::right : directions::down;
+}
+
+Vec3 PlayerBase::recognizeDirection() const {
+    return swipeDirection(startPosition, endPosition, touchTolerance);
 }
 
 void PlayerBase::resetMousePositions() {

@@ -129,6 +129,16 @@ class BoardRules : public BoardController {
     // Every character plays its kill animation, the fade starting after `delay` seconds.
     void killPlayerAnimation(float delay);
 
+    // Freezes or releases every character and piece: their `paused` flags, the characters' animations,
+    // and the pointer positions they remember.
+    void setBoardPaused(bool pause);
+    // Every character fades away (its hide animation) and every piece goes.
+    void hideAllObjects();
+    // The finish effect of every finish piece.
+    void playFinishParticle();
+    // Writes the board, row by row, to the development log.
+    void printCurrentLevel();
+
     // The first reason the level is being lost; `None` while it is not. The board keeps it until the
     // host starts a level again (`clearLossReason`).
     LossReason lossReason() const { return lossReason_; }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -129,6 +130,22 @@ TEST_F(GameBinary, FirstLevelPlayedThroughFromAFreshStore) {
     ASSERT_EQ(again.code, 0) << again.output;
     EXPECT_EQ(storedInt(store, "music.status.key"), 0);
     EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
+}
+
+// The tutorial played from a fresh data folder with the script the README shows: every click finds its
+// button, and the game ends on the level selection with level 1 played.
+TEST_F(GameBinary, TheReadmeTutorialScriptPlaysTheTutorialToItsEnd) {
+    const fs::path script = fs::path(QUARRO_FIXTURES_DIR) / "app" / "tutorial.txt";
+    std::ifstream scriptFile(script), readmeFile(fs::path(QUARRO_FIXTURES_DIR).parent_path().parent_path() / "README.md");
+    const std::string scriptText((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
+    const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(scriptText.empty());
+    EXPECT_NE(readme.find(scriptText), std::string::npos) << "the README shows this script as it is";
+
+    ProgramRun r = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
+    EXPECT_EQ(storedInt(dir / "data" / "quarro-settings.sqlite3", "player.last.level"), 1);
 }
 
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
@@ -276,6 +293,8 @@ TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
         if (!fence.info.empty() || runWith == std::string::npos || runWith > 200) continue;
         const size_t begin = runWith + std::string("run with `quarro ").size();
         std::string args = fence.after.substr(begin, fence.after.find('`', begin) - begin);
+        // The tutorial's script plays a scene of its own; its test checks it word for word.
+        if (args.find("--level ") == std::string::npos) continue;
         fs::path script = dir / ("readme-" + std::to_string(played) + ".txt");
         {
             std::ofstream out(script);
@@ -287,7 +306,6 @@ TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
         ASSERT_EQ(r.code, 0) << args << "\n" << r.output;
         EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
         const size_t levelAt = args.find("--level ");
-        ASSERT_NE(levelAt, std::string::npos) << args;
         const int level = std::stoi(args.substr(levelAt + 8));
         const fs::path store = fs::path(data) / "quarro-settings.sqlite3";
         EXPECT_EQ(storedInt(store, "player.last.level"), level) << "script " << played << " wins level " << level;

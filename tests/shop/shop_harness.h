@@ -89,6 +89,8 @@ class ShopWorld : public ShopDevices, public GameWorld {
                   setup.backend = options.backend;
                   setup.dataDir = options.dataDir.empty() ? files.dataDir() : options.dataDir;
                   setup.services.ads = options.ads;
+                  // The fixture levels 1 to 3 play as plain levels, without the first levels' prompts.
+                  setup.tutorialPrompts = false;
                   setup.services.storeSheet = options.sheet;
                   setup.services.storeLedger = files.ledger();
                   setup.services.receiptKeyFile = (shopFixtures() / "Store" / "receipt.key").string();

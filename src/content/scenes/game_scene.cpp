@@ -2,6 +2,7 @@
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "board/preview_camera.h"
 #include "content/scenes/game_menu.h"
+#include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
@@ -28,6 +29,8 @@ namespace quarro {
 namespace {
 
 using ui::addImage;
+using ui::addText;
+using ui::labelledButton;
 using ui::rectOf;
 using ui::uiObject;
 
@@ -41,28 +44,6 @@ const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Colo
 
 constexpr float kLevelButtonSize = 150;
 constexpr float kLevelButtonSpacing = 44;
-
-// Keeps the camera framed on the board, whatever its size, with room for the controls round it.
-class BoardFraming : public Component {
-  public:
-    Handle<Camera> camera;
-    Handle<GameScript> board;
-
-    void update(float) override {
-        if (!camera || !board) return;
-        const LevelDO& level = board->getLoadedLevel();
-        if (level.width <= 0 || level.height <= 0) return;
-        const Screen& screen = engine().screen();
-        const float aspect =
-            screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
-        const Vec3 origin = board->platform ? board->platform->worldPosition() : Vec3{};
-        const CameraPose pose =
-            frameBoard(origin, level.width, level.height, camera->fieldOfView, aspect, 50, 0.4f);
-        camera->object().localPosition = pose.position;
-        camera->object().localEuler = pose.euler;
-        camera->farClip = std::max(camera->farClip, pose.distance * 3);
-    }
-};
 
 // Starts one level as soon as the level selection has faded in (the --level start).
 class StartLevelOnOpen : public Component {
@@ -78,34 +59,6 @@ class StartLevelOnOpen : public Component {
         level = 0;
     }
 };
-
-Text& addText(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float size,
-              Color colour, bool bold = true) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).stretch();
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = size;
-    text.color = colour;
-    text.bold = bold;
-    return text;
-}
-
-Button& addButton(GameObject& o, Image& look) {
-    auto& button = o.addComponent<Button>();
-    button.targetGraphic = &look;
-    return button;
-}
-
-// A round-cornered button with a centred label.
-Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                       Vec2 size, Color colour, const std::string& label, float fontSize) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).place(anchor, position, size, anchor);
-    Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
-    addText(scene, o, "Label", label, fontSize, kCream);
-    return addButton(o, look);
-}
 
 // A square button of the game panel's edges: a large sign with a small word under it.
 Button& signButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
@@ -203,7 +156,8 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         GameObject& b = uiObject(scene, "Level" + number, row);
         rectOf(b).sizeDelta = {kLevelButtonSize, kLevelButtonSize};
         Image& look = addImage(b, kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)], 40);
-        Button& button = addButton(b, look);
+        auto& button = b.addComponent<Button>();
+        button.targetGraphic = &look;
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
         addText(scene, b, "Number", number, 68, kCream);
@@ -219,24 +173,18 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
 }
 
 void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool shown) {
-    GameObject& pad = uiObject(scene, "Joystick", panel);
-    rectOf(pad).place({1, 0}, {-60, 60}, {390, 390}, {1, 0});
+    GameObject& pad = buildJoystickPad(scene, panel);
     script.joystickContainer = &pad;
-    struct Key {
+    struct PadKey {
         const char* name;
-        const char* arrow;
-        Vec2 at;
         void (GameScript::*press)();
     };
-    const Key keys[] = {{"Up", "\xE2\x96\xB2", {0, 130}, &GameScript::joystickUp},
-                        {"Down", "\xE2\x96\xBC", {0, -130}, &GameScript::joystickDown},
-                        {"Left", "\xE2\x97\x80", {-130, 0}, &GameScript::joystickLeft},
-                        {"Right", "\xE2\x96\xB6", {130, 0}, &GameScript::joystickRight}};
-    for (const Key& key : keys) {
-        Button& button = labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124},
-                                        Color::rgb(0x7F74B8, 0.92f), key.arrow, 56);
-        button.addOnClick([&script, press = key.press] { (script.*press)(); });
-    }
+    const PadKey keys[] = {{"Up", &GameScript::joystickUp},
+                        {"Down", &GameScript::joystickDown},
+                        {"Left", &GameScript::joystickLeft},
+                        {"Right", &GameScript::joystickRight}};
+    for (const PadKey& key : keys)
+        pad.child(key.name)->getComponent<Button>()->addOnClick([&script, press = key.press] { (script.*press)(); });
     pad.setShown(shown);
 }
 
@@ -281,23 +229,10 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.levelNumberText = &addText(scene, badge, "LevelNumber", "", 72, kCream);
 
     // Menu and hint buttons at the top right.
-    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-60, -50}, {130, 130},
-                                  Color::rgb(0x7F74B8, 0.92f), "", 10);
-    for (int i = 0; i < 3; ++i) {
-        GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
-        rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
-        addImage(bar, kCream, 6).raycastTarget = false;
-    }
-    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-220, -50}, {210, 130},
-                                  Color::rgb(0xF3C05A, 0.95f), "", 10);
-    GameObject& coin = uiObject(scene, "Coin", hint.object());
-    rectOf(coin).place({0, 0.5f}, {28, 0}, {74, 74}, {0, 0.5f});
-    addImage(coin, Color::rgb(0xFFE7A3), 37).raycastTarget = false;
-    addText(scene, coin, "Mark", "?", 50, Color::rgb(0xB77A12));
-    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, kCream);
-    rectOf(count.object()).stretch(100, 0, 16, 0);
-    script.hintButton = &hint;
-    script.hintCount = &count;
+    buildMenuButton(scene, panel);
+    HintButtonParts hint = buildHintButton(scene, panel);
+    script.hintButton = &hint.button;
+    script.hintCount = &hint.count;
 
     // Undo and restart down the right edge under the menu button, the level's introduction again under
     // the level number: a sign with its word under it.
@@ -391,18 +326,6 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     panel.setShown(false);
 }
 
-void addSources(GameObject& camera) {
-    const std::string_view clips[] = {
-        soundName::boardLoss,           soundName::fall,       soundName::levelWon,   soundName::buttonClick,
-        soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2, soundName::musicGame3};
-    for (std::string_view name : clips) {
-        auto& source = camera.addComponent<AudioSource>();
-        source.clip = sound(name);
-        source.loop = isLoopingSound(name);
-        if (source.loop) source.volume = 0.6f;
-    }
-}
-
 Handle<Button> buttonAt(Scene& scene, const std::string& path) {
     GameObject* o = scene.findAny(path);
     return o ? o->getComponent<Button>() : nullptr;
@@ -463,7 +386,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     auto& transition = cam.addComponent<PanelTransition>();
     transition.platform = &platform;
     transition.settingsStore = settings;
-    addSources(cam);
+    addSceneSources(cam);
     auto& framing = cam.addComponent<BoardFraming>();
     framing.camera = &camera;
     framing.board = &script;
@@ -495,6 +418,10 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildGameMenu(scene, canvas, script, settings);
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    if (setup.tutorialPrompts) buildGameTutorialPrompts(scene, canvas, script);
+    // The connection panel stays above the prompts: a hand may open it, and its button must take presses.
+    if (GameObject* connection = canvas.child("GSConnectionTestPanel"))
+        connection->setSiblingIndex(static_cast<int>(canvas.children().size()) - 1);
     wireKeys(scene, cam, script);
 }
 

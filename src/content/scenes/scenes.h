@@ -28,6 +28,9 @@ struct GameSceneSetup {
     // A hint path (from 1) that the started level plays through the joystick once its board is released.
     std::optional<int32_t> hintReplay;
     ServicesSetup services;
+    // The prompts of the first levels over the board; the game always has them. Tests of other parts
+    // of the scene leave them out to play small fixture levels 1 to 3 as plain levels.
+    bool tutorialPrompts = true;
 };
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
@@ -56,8 +59,13 @@ MessageController& buildMessagePanel(Scene& scene, GameObject& canvas, const Lan
 // The key receipts are signed and checked with, from the configured file (logged when it cannot be read).
 std::string gameReceiptKey(Engine& engine, const ServicesSetup& services);
 
-// Stands in for the tutorial until it is built: says so and leads back to the game scene.
-void buildTutorialPlaceholderScene(Scene& scene, const std::string& language = "English");
+// The game scene's tutorial panel over everything but the connection panel: the prompts of the first
+// levels. The game scene calls it once, after its menu and hint panels exist.
+void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& script);
+
+// The tutorial scene: the tutorial board with its script of eighteen steps, opened by its intro and
+// ending in a fade into the game scene. Texts in `language` (English when empty).
+void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string& language);
 
 void buildPreviewScene(Scene& scene, int32_t levelNumber, const std::string& levelFile);
 
