@@ -2,13 +2,17 @@
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test
+#   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
+#                                  cluster (made on first use in build/server) and the server on it
+#   ./run.sh server-stop           stop that PostgreSQL cluster
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
           libsqlite3-dev sqlite3 libpng-dev libssl-dev libdbus-1-dev dbus-daemon libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth
+          postgresql libpq-dev libcpp-httplib-dev openssl)
 
 install_missing() {
     local missing=()
@@ -23,7 +27,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUARRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 case "${1:-}" in
 play)
@@ -43,8 +47,22 @@ test)
     # language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
     ;;
+server)
+    shift
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro-server -j "$jobs"
+    data="$(pwd)/build/server/pgdata"
+    socket="/tmp/quarro-server-$(echo "$data" | sha256sum | cut -c1-12)"
+    conninfo=$(server/pg.sh start "$data" "$socket")
+    echo "PostgreSQL: $conninfo (data in $data; ./run.sh server-stop stops it)"
+    exec build/release/server/quarro-server --database "$conninfo" "$@"
+    ;;
+server-stop)
+    server/pg.sh stop "$(pwd)/build/server/pgdata"
+    ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh server [server options] | ./run.sh server-stop" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "content/content.h"
+#include "netclient/http_backend_client.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
 #include "store/settings_store.h"
@@ -140,6 +141,14 @@ int App::run() {
     content.previewLevel = o.previewLevel;
     content.previewFile = o.previewFile;
     content.backend = o.backend;
+    if (!o.backendUrl.empty())
+        content.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+            HttpBackendConfig config;
+            config.url = url;
+            if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
+            config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
+            return std::make_unique<HttpBackendClient>(std::move(config), e.log());
+        };
     content.startLevel = o.startLevel;
     content.hintReplay = o.hintReplay;
     content.services.ads = o.ads;

@@ -116,9 +116,9 @@ void UserService::addCoin(int32_t amount) {
 }
 
 void UserService::buyCoinRequest(const std::string& eventkey, const std::string& receipt) {
-    std::map<std::string, EventAttribute> attributes;
-    if (!receipt.empty()) attributes["receipt"] = receipt;
-    client_->logEvent({eventkey, std::move(attributes), true},
+    LogEventRequest request{eventkey, {}, true};
+    if (!receipt.empty()) request.attributes["receipt"] = receipt;
+    client_->logEvent(std::move(request),
                       coinEventReply("buyCoinRequest", "Coin paketi ekleme sırasında hata"));
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,8 @@
 
 namespace quarro {
 
+class BackendClient;
+class Engine;
 class GameObject;
 class MessageController;
 struct LanguageDO;
@@ -27,6 +31,8 @@ struct GameSceneSetup {
     std::string dataDir;
     // A hint path (from 1) that the started level plays through the joystick once its board is released.
     std::optional<int32_t> hintReplay;
+    // Makes the backend client when the game talks to a server; unset: the embedded backend by `backend`.
+    std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
     ServicesSetup services;
     // The prompts of the first levels over the board; the game always has them. Tests of other parts
     // of the scene leave them out to play small fixture levels 1 to 3 as plain levels.
