@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "content/content.h"
 #include "netclient/http_backend_client.h"
 #include "engine/engine.h"
@@ -86,6 +89,7 @@ int runApp(int argc, char** argv) {
 
 int App::run() {
     const Options& o = options_;
+    const auto startedAt = std::chrono::steady_clock::now();
     // A bad script is refused before anything runs.
     std::optional<ScriptPlayer> script;
     if (!o.inputScript.empty()) {
@@ -120,7 +124,9 @@ int App::run() {
         config.height = o.height;
         config.offscreen = !haveDisplay() || (o.headless && wantPixels);
         config.sound = !o.headless && !config.offscreen;
-        config.vsync = !o.fixedDt && !o.headless;
+        // A fixed frame time in a window replays as fast as it can, as headless runs do.
+        config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
+        config.frameCache = o.frameCache;
         platform = createSdlPlatform(config, error);
         if (!platform) {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
@@ -169,6 +175,13 @@ int App::run() {
 
     const bool fixedStep = o.fixedDt || o.headless;
     const float fixedDt = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
+    // A window shows no more frames than the display can (or --max-fps asks); runs nobody watches,
+    // headless and offscreen, go as fast as they can unless --max-fps says otherwise.
+    const bool paced = o.maxFps || (platform->windowed() && !fixedStep);
+    FramePacer pacer(paced ? frameInterval(o.maxFps.value_or(0), o.maxFps.has_value(), platform->refreshRate()) : 0);
+    // The display's refresh paces the loop when vsync was granted and the cap is no lower than it.
+    const bool displayPaces = platform->vsync() && platform->refreshRate() > 0 &&
+                              pacer.interval() <= 1.0 / platform->refreshRate() + 1e-6;
     double last = platform->seconds();
     long frames = 0;
     int exitCode = 0;
@@ -186,8 +199,17 @@ int App::run() {
         }
         if (script) script->beforeFrame(engine);
         engine.step(dt);
-        platform->present(engine);
+        const bool shown = platform->present(engine);
         ++frames;
+        if (frames == 1 && platform->windowed())
+            engine.log().write("first frame shown " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - startedAt)
+                                                  .count()) +
+                               " ms after start");
+        if (shown && displayPaces) pacer.resync(platform->seconds());
+        else if (double wait = pacer.waitAfterFrame(platform->seconds()); wait > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 
         if (script) {
             for (const auto& file : script->takeScreenshots()) {
