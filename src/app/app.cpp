@@ -23,6 +23,7 @@
 #include "level/language_name.h"
 #include "platform/device_language.h"
 #include "platform/platform.h"
+#include "platform/device_services.h"
 #include "platform/sdl_platform.h"
 
 namespace quarro {
@@ -55,6 +56,20 @@ std::string resolveDataDir(const Options& o, std::string& error) {
         return {};
     }
     return dir;
+}
+
+// The local store's account is the player's, not the game installation's: it lives beside the data
+// folder (where SDL would put a "LocalStore" preference folder), so that a fresh data folder can restore
+// what the account owns. Only named here: the store makes the folder when it first needs its ledger.
+std::string defaultStoreAccount() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    return (base / "Quarro" / "LocalStore" / LocalStore::kLedgerFileName).string();
 }
 
 } // namespace
@@ -158,6 +173,15 @@ int App::run() {
         };
     content.startLevel = o.startLevel;
     content.hintReplay = o.hintReplay;
+    content.services.ads = o.ads;
+    content.services.storeSheet = o.storeSheet;
+    content.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
+    content.services.receiptKeyFile = o.receiptKey;
+    if (o.recordLinks)
+        content.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
+    else
+        content.services.links = std::make_shared<SdlLinkOpener>(engine.log());
+    content.services.notifications = createDesktopNotifications(engine.log());
     registerContent(engine, content);
     platform->pollEvents(engine); // the screen size is known before the first scene is built
     if (!engine.scenes().loadNow(startSceneName(content))) {

@@ -15,6 +15,7 @@
 #include "presentation/game_intro_animation.h"
 #include "presentation/level_button_fade.h"
 #include "rules/cube.h"
+#include "services/consent_and_messages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -657,6 +658,14 @@ void GameScript::showRateUsPanel() {
 
 void GameScript::checkGDPR() {
     if (prompts_) prompts_->checkGDPR();
+}
+
+void GameScript::showMessagePanel(const SimpleMessage& message) {
+    if (!messageController) return;
+    const std::string& title =
+        message.type == MessageType::ACHIEVEMENT ? selectedLanguage.iapPanel.messageTitle : message.title;
+    messageController->setPanelTemplate(title, message.body);
+    messageController->object().setShown(true);
 }
 
 // ---- Joystick ----

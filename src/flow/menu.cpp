@@ -114,14 +114,16 @@ bool Menu::backendAvailable() const {
 }
 
 void Menu::openCloseMarket() {
+    // The shop may also have been opened by the hint button, with the menu closed.
+    if (isMarketOpen || objectShown(iapStore)) {
+        closeMarket();
+        return;
+    }
     if (!backendAvailable()) {
         showObject(gsConnectionTestPanel, true);
         return;
     }
-    if (isMarketOpen)
-        closeMarket();
-    else
-        openMarket();
+    openMarket();
 }
 
 void Menu::openMarket() {

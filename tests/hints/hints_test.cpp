@@ -130,6 +130,12 @@ TEST(Hints, WithNoCoinsThereIsNoHint) {
     EXPECT_EQ(world.script().hintCount->text, "0");
     world.hintButton().click();
     EXPECT_FALSE(world.shown(kQuestion));
+    // Without coins the hint button leads to the shop, which holds the game while it is open.
+    EXPECT_TRUE(world.shown("Canvas/Menu/Shop"));
+    EXPECT_TRUE(world.player(0).paused);
+    world.scene().findAny("Canvas/Menu/Shop/ButtonBack")->getComponent<Button>()->click();
+    world.step();
+    EXPECT_FALSE(world.shown("Canvas/Menu/Shop"));
     EXPECT_FALSE(world.player(0).paused);
 
     // The balance drops while the question is open: yes gives nothing and spends nothing.

@@ -26,7 +26,11 @@ class MenuWorld : public GameWorld {
     explicit MenuWorld(std::optional<int32_t> storedLastLevel = std::nullopt,
                        const std::function<void(const PlayerController&)>& before = {})
         : GameWorld(storedLastLevel, before,
-                    [](Scene& scene) { scene.createObject("Ads").addComponent<LossRecorder>(); }),
+                    [](Scene& scene) {
+                        // The recorder stands in for the scene's own ad policy.
+                        if (auto* own = scene.findComponent<LevelAdPolicy>()) own->object().destroyComponent(*own);
+                        scene.createObject("Ads").addComponent<LossRecorder>();
+                    }),
           losses(scene().findComponent<LossRecorder>()) {}
 
     Menu& menu() { return *scene().findComponent<Menu>(); }

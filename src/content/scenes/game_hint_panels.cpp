@@ -79,10 +79,11 @@ UserService& backendService(Scene& scene, const GameSceneSetup& setup) {
         // No data folder: an account of this run only, so that nothing is written where nobody asked.
         LocalBackendConfig config;
         config.packagesFile = LocalBackend::packagesFileIn(engine.resources().root());
+        config.receiptKey = gameReceiptKey(engine, setup.services);
         client = std::make_unique<LocalBackendClient>(std::move(config), setup.backend, engine.log(),
                                                       engine.time());
     } else {
-        client = createGameBackendClient(setup.backend, setup.dataDir, engine);
+        client = createGameBackendClient(setup.backend, setup.dataDir, engine, gameReceiptKey(engine, setup.services));
     }
     GameObject& holder = scene.createObject("BackendManager");
     return holder.addComponent<UserService>(GameScript::user, std::move(client));
@@ -210,6 +211,7 @@ void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, co
     service.gSConnectionTest = &connection;
     script.userService = &service;
     script.userCredit();
+    buildGameServices(scene, canvas, script, setup, service);
 
     GameObject& replay = scene.createObject("HintTest");
     auto& hintTest = replay.addComponent<HintTest>();

@@ -260,16 +260,34 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
     page.setShown(false);
 }
 
-// The coin packages and the ad removal are offered here once purchases are wired in; until then the
-// page shows the shop's sign and can be closed.
-void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
-    GameObject* card = nullptr;
-    GameObject& page = kit.card("Shop", menuRoot, {940, 600}, card);
-    drawCoin(kit, *card, {0, 60}, 200);
-    GameObject& products = kit.object("Products", page);
-    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -170}, {860, 180});
-    products.setShown(false);
-    kit.button("ButtonBack", page, {400, 230}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
+// The shop: the coin count, and the "Products" area that the purchases fill with their buttons. Its
+// "BgCloud" backdrop shows while the shop itself has paused the game (opened from the hint button).
+void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& script) {
+    GameObject& page = kit.object("Shop", menuRoot);
+    page.getComponent<RectTransform>()->stretch();
+    GameObject& backdrop = kit.object("BgCloud", page);
+    backdrop.getComponent<RectTransform>()->stretch();
+    kit.image(backdrop, kVeil, 0, true);
+    const float puffs[][3] = {{0.1f, 1, 380}, {0.5f, 1, 460}, {0.9f, 1, 400}, {0.2f, 0, 420}, {0.75f, 0, 480}};
+    for (size_t i = 0; i < std::size(puffs); ++i) {
+        GameObject& puff = kit.placed("Puff" + std::to_string(i + 1), backdrop, {puffs[i][0], puffs[i][1]}, {0, 0},
+                                      {puffs[i][2], puffs[i][2] * 0.62f});
+        kit.image(puff, Color::rgb(0xFFFFFF, 0.9f), puffs[i][2] * 0.31f);
+    }
+    backdrop.setShown(false);
+    GameObject& veil = kit.object("Veil", page);
+    veil.getComponent<RectTransform>()->stretch();
+    kit.image(veil, kVeil, 0, true);
+    // Narrow enough for a phone held upright (about 980 reference pixels across).
+    GameObject& card = kit.placed("Card", page, {0.5f, 0.5f}, {0, 0}, {940, 900});
+    kit.image(card, kCard, 56, true);
+    drawCoin(kit, card, {-90, 340}, 120);
+    Text& coins = kit.text(card, "CoinCount", "0", 84, kInk);
+    coins.object().getComponent<RectTransform>()->place({0.5f, 0.5f}, {60, 340}, {220, 120});
+    script.iapCoinText = &coins;
+    GameObject& products = kit.object("Products", card);
+    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -60}, {880, 640});
+    kit.button("ButtonBack", page, {400, 380}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
                [&menu] { menu.openCloseMarket(); });
     page.setShown(false);
     menu.iapStore = &page;
@@ -382,7 +400,7 @@ void buildGameMenu(Scene& scene, GameObject& canvas, GameScript& script, Setting
     buildCloud(kit, root, menu);
     buildMainPage(kit, root, menu, script);
     buildSettingsPage(kit, root, menu, script.selectedLanguage);
-    buildShopPage(kit, root, menu);
+    buildShopPage(kit, root, menu, script);
     buildQuestions(kit, *root.child("MainMenu"), menu, script, settings);
     buildLevelButtonDraws(kit, script);
     buildLevelSelectionMenuButton(kit, script, menu);
