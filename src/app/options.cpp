@@ -1,5 +1,6 @@
 // Reading and checking the command line.
 #include "app/options.h"
+#include "engine/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -37,9 +38,10 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
 }
 
 bool parseDecimal(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+    const std::optional<double> value = parseDouble(s);
+    if (!value || !std::isfinite(*value)) return false;
+    out = *value;
+    return true;
 }
 
 using Setter = std::function<std::string(Options&, const std::string&)>;
