@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test
+#   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,9 +11,13 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           libsqlite3-dev sqlite3 libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth)
 
+# The browser build: Debian's emscripten and the tools that make the libraries from their sources;
+# Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 tcl dpkg-dev xz-utils chromium)
+
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,6 +29,25 @@ install_missing() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# Builds the libraries once into the cache, then the game and the level checker as pages, and
+# gathers the page in build/web.
+build_web() {
+    install_missing "${WEB_PACKAGES[@]}"
+    command -v npm >/dev/null 2>&1 || install_missing npm
+    local sysroot="${QUARRO_WEB_CACHE:-$HOME/.cache/quarro-web}/sysroot"
+    web/build-deps.sh "$(dirname "$sysroot")"
+    # emscripten's optimiser finds its JavaScript parser among Debian's node modules.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_WEB_SYSROOT="$sysroot" \
+        -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/web-build -j "$jobs"
+    mkdir -p build/web
+    cp web/index.html web/levelcheck.html build/web/
+    for f in quarro quarro-levelcheck; do
+        cp "build/web-build/$f.js" "build/web-build/$f.wasm" "build/web-build/$f.data" build/web/
+    done
+}
 
 case "${1:-}" in
 play)
@@ -43,8 +67,14 @@ test)
     # language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
     ;;
+web)
+    build_web
+    port="${2:-8080}"
+    echo "Quarro in the browser: http://127.0.0.1:$port/"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT]" >&2
     exit 2
     ;;
 esac

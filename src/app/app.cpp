@@ -19,21 +19,32 @@
 #include "platform/device_language.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web_app.h"
+#endif
 
 namespace quarro {
 
 namespace {
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#else
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+#endif
 }
 
 std::string resolveDataDir(const Options& o, std::string& error) {
     std::string dir = o.dataDir;
+#ifdef __EMSCRIPTEN__
+    // The browser keeps this folder in its own storage between visits.
+    if (dir.empty()) dir = browserDataDir;
+#endif
     if (dir.empty()) {
         char* pref = SDL_GetPrefPath("Quarro", "Quarro");
         if (!pref) {
@@ -65,13 +76,33 @@ int runApp(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    return runInBrowser(std::make_unique<App>(parsed.options));
+#else
     return App(parsed.options).run();
+#endif
+}
+
+App::App(Options options) : options_(std::move(options)) {}
+
+App::~App() {
+    // The scenes go first: they may still write settings, and the platform's GL context must
+    // outlive what the scenes drew with.
+    engine_.reset();
+    settings_.reset();
+    platform_.reset();
 }
 
 int App::run() {
+    if (std::optional<int> code = start()) return *code;
+    while (frame()) {
+    }
+    return exitCode_;
+}
+
+std::optional<int> App::start() {
     const Options& o = options_;
     // A bad script is refused before anything runs.
-    std::optional<ScriptPlayer> script;
     if (!o.inputScript.empty()) {
         std::string error;
         auto parsed = loadInputScript(o.inputScript, error);
@@ -79,7 +110,7 @@ int App::run() {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
             return 2;
         }
-        script.emplace(std::move(*parsed));
+        script_ = std::make_unique<ScriptPlayer>(std::move(*parsed));
     }
     std::string error;
     std::string dataDir = resolveDataDir(o, error);
@@ -89,12 +120,11 @@ int App::run() {
     }
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
-    const bool wantPixels = !o.screenshot.empty();
-    std::unique_ptr<Platform> platform;
-    if (o.headless && !wantPixels) {
-        platform = std::make_unique<NullPlatform>(o.width, o.height);
+    wantPixels_ = !o.screenshot.empty();
+    if (o.headless && !wantPixels_) {
+        platform_ = std::make_unique<NullPlatform>(o.width, o.height);
     } else {
-        if (!haveDisplay() && !wantPixels) {
+        if (!haveDisplay() && !wantPixels_) {
             std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                                  "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
             return 1;
@@ -102,76 +132,78 @@ int App::run() {
         WindowConfig config;
         config.width = o.width;
         config.height = o.height;
-        config.offscreen = !haveDisplay() || (o.headless && wantPixels);
+        config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
         config.sound = !o.headless && !config.offscreen;
         config.vsync = !o.fixedDt && !o.headless;
-        platform = createSdlPlatform(config, error);
-        if (!platform) {
+        platform_ = createSdlPlatform(config, error);
+        if (!platform_) {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
             return 1;
         }
     }
 
-    // The store outlives the engine, so scenes may still write settings as they are torn down.
-    std::optional<SettingsStore> settings;
-    Engine engine;
+    engine_ = std::make_unique<Engine>();
+    Engine& engine = *engine_;
     engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    settings.emplace(SettingsStore::fileIn(dataDir).string(), engine.log());
-    ContentConfig content;
-    content.dataDir = dataDir;
-    content.settings = &*settings;
-    content.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
-    content.previewLevel = o.previewLevel;
-    content.previewFile = o.previewFile;
-    content.backend = o.backend;
-    content.startLevel = o.startLevel;
-    content.hintReplay = o.hintReplay;
-    registerContent(engine, content);
-    platform->pollEvents(engine); // the screen size is known before the first scene is built
-    if (!engine.scenes().loadNow(startSceneName(content))) {
+    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+    content_.dataDir = dataDir;
+    content_.settings = settings_.get();
+    content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
+    content_.previewLevel = o.previewLevel;
+    content_.previewFile = o.previewFile;
+    content_.backend = o.backend;
+    content_.startLevel = o.startLevel;
+    content_.hintReplay = o.hintReplay;
+    registerContent(engine, content_);
+    platform_->pollEvents(engine); // the screen size is known before the first scene is built
+    if (!engine.scenes().loadNow(startSceneName(content_))) {
         std::fprintf(stderr, "quarro: the start scene could not be built\n");
         return 1;
     }
 
-    const bool fixedStep = o.fixedDt || o.headless;
-    const float fixedDt = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
-    double last = platform->seconds();
-    long frames = 0;
-    int exitCode = 0;
-    while (platform->pollEvents(engine)) {
-        if (platform->suspended()) {
-            platform->idle();
-            last = platform->seconds();
-            continue;
-        }
-        float dt = fixedDt;
-        if (!fixedStep) {
-            double now = platform->seconds();
-            dt = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
-            last = now;
-        }
-        if (script) script->beforeFrame(engine);
-        engine.step(dt);
-        platform->present(engine);
-        ++frames;
+    fixedStep_ = o.fixedDt || o.headless;
+    fixedDt_ = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
+    last_ = platform_->seconds();
+    return std::nullopt;
+}
 
-        if (script) {
-            for (const auto& file : script->takeScreenshots()) {
-                if (!platform->screenshot(engine, file, error)) engine.log().write("screenshot failed: " + error);
-            }
-            if (script->quitRequested()) break;
-        }
-        if (o.frames && frames >= *o.frames) {
-            if (wantPixels && !platform->screenshot(engine, o.screenshot, error)) {
-                std::fprintf(stderr, "quarro: %s\n", error.c_str());
-                exitCode = 1;
-            }
-            break;
-        }
-        if (o.quitAfter && engine.time().unscaledTime + 1e-9 >= *o.quitAfter) break;
+bool App::frame() {
+    const Options& o = options_;
+    Engine& engine = *engine_;
+    if (!platform_->pollEvents(engine)) return false;
+    if (platform_->suspended()) {
+        platform_->idle();
+        last_ = platform_->seconds();
+        return true;
     }
-    return exitCode;
+    float dt = fixedDt_;
+    if (!fixedStep_) {
+        const double now = platform_->seconds();
+        dt = static_cast<float>(std::clamp(now - last_, 0.0, 0.1));
+        last_ = now;
+    }
+    if (script_) script_->beforeFrame(engine);
+    engine.step(dt);
+    platform_->present(engine);
+    ++frames_;
+
+    std::string error;
+    if (script_) {
+        for (const auto& file : script_->takeScreenshots()) {
+            if (!platform_->screenshot(engine, file, error)) engine.log().write("screenshot failed: " + error);
+        }
+        if (script_->quitRequested()) return false;
+    }
+    if (o.frames && frames_ >= *o.frames) {
+        if (wantPixels_ && !platform_->screenshot(engine, o.screenshot, error)) {
+            std::fprintf(stderr, "quarro: %s\n", error.c_str());
+            exitCode_ = 1;
+        }
+        return false;
+    }
+    if (o.quitAfter && engine.time().unscaledTime + 1e-9 >= *o.quitAfter) return false;
+    return true;
 }
 
 } // namespace quarro
