@@ -2,6 +2,7 @@
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test
+#                                  (the browser version's test too)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -66,6 +67,10 @@ test)
     # Every shipped level must be won by each of its hints, the tutorial by its script, and every
     # language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
+    # The browser version: built from the same sources, played in headless Chromium.
+    build_web
+    (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+    node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
     ;;
 web)
     build_web

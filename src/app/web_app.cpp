@@ -23,6 +23,7 @@ namespace {
 
 App* running = nullptr;
 uint64_t syncedCommits = 0;
+long framesDrawn = 0;
 
 // Copies the in-memory file system to the browser's storage. The page keeps one copy going at
 // a time and repeats it when more was written meanwhile (web/pre.js).
@@ -39,6 +40,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
 void browserFrame(void*) {
     if (!running) return;
     const bool goOn = running->frame();
+    if (++framesDrawn == 1) EM_ASM({ Module.quarroFirstFrame = performance.now(); });
     if (sqliteCommitCount() != syncedCommits) flushStorage();
     if (!goOn) {
         emscripten_cancel_main_loop();
@@ -64,8 +66,12 @@ int runInBrowser(std::unique_ptr<App> app) {
 
 } // namespace quarro
 
-// The centre of the shown button at a scene path, in canvas pixels from the top left, or an
-// empty text: lets the page's tests press the game's controls like a player, by position.
+// Frames the game has drawn so far, for the page's frame-rate figure.
+extern "C" EMSCRIPTEN_KEEPALIVE long quarro_frame_count() { return quarro::framesDrawn; }
+
+// The centre of the shown button at a scene path, in canvas pixels from the top left, and whether
+// it takes a press now (1) or not (0, locked or behind a fade); an empty text when there is no such
+// shown button. Lets the page's tests press the game's controls like a player, by position.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarro_control_at(const char* path) {
     static std::string answer;
     answer.clear();
@@ -74,11 +80,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarro_control_at(const char* path) 
     Engine& engine = running->engine();
     Scene* scene = engine.activeScene();
     GameObject* target = scene ? scene->find(path) : nullptr;
-    if (!target || !target->activeInHierarchy() || !target->getComponent<Button>()) return answer.c_str();
+    Button* button = target ? target->getComponent<Button>() : nullptr;
+    if (!button || !target->activeInHierarchy()) return answer.c_str();
     const Vec2 at = engine.ui().boxOf(*target, engine.screen()).centre();
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f %.1f", static_cast<double>(at.x),
-                  static_cast<double>(static_cast<float>(engine.screen().height) - at.y));
+    std::snprintf(text, sizeof text, "%.1f %.1f %d", static_cast<double>(at.x),
+                  static_cast<double>(static_cast<float>(engine.screen().height) - at.y),
+                  button->canTakeInput() ? 1 : 0);
     answer = text;
     return answer.c_str();
 }
