@@ -69,6 +69,11 @@ int runInBrowser(std::unique_ptr<App> app) {
 // Frames the game has drawn so far, for the page's frame-rate figure.
 extern "C" EMSCRIPTEN_KEEPALIVE long quarro_frame_count() { return quarro::framesDrawn; }
 
+// The game's own clock, which stands still while the page is hidden.
+extern "C" EMSCRIPTEN_KEEPALIVE double quarro_game_time() {
+    return quarro::running ? static_cast<double>(quarro::running->engine().time().unscaledTime) : -1.0;
+}
+
 // The centre of the shown button at a scene path, in canvas pixels from the top left, and whether
 // it takes a press now (1) or not (0, locked or behind a fade); an empty text when there is no such
 // shown button. Lets the page's tests press the game's controls like a player, by position.

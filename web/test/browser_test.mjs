@@ -175,6 +175,24 @@ try {
   const after = await page.evaluate(() => Module.ccall('quarro_frame_count', 'number', [], []));
   console.log(`figure: level selection ${((after - before) / 3).toFixed(1)} fps at 1280x720`);
 
+  // A hidden tab stops the game's clock, and it runs again when the tab is back.
+  const gameTime = () => page.evaluate(() => Module.ccall('quarro_game_time', 'number', [], []));
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(300);
+  const hiddenAt = await gameTime();
+  await page.waitForTimeout(1500);
+  const stillHidden = await gameTime();
+  await setHidden(false);
+  await page.waitForTimeout(1500);
+  const shownAgain = await gameTime();
+  check(stillHidden - hiddenAt < 0.05 && shownAgain - stillHidden > 0.5,
+        `the game's clock stops while the tab is hidden (${hiddenAt.toFixed(2)} → ${stillHidden.toFixed(2)} → ${shownAgain.toFixed(2)} s)`);
+
   // Level 2 is locked on a fresh page: its button takes no press, and a tap on it opens nothing.
   await settled(page, levelButton(1));
   const locked = await control(page, levelButton(2));
