@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (SDL2, SDL2_ttf with FreeType, SDL2_mixer, zlib,
-# libpng, SQLite) from Debian's source packages with emscripten, once, into a cache folder outside
+# libpng, SQLite, libogg and libtheora, OpenSSL's libcrypto) from Debian's source packages with emscripten, once, into a cache folder outside
 # the repository. A later run finds the finished sysroot and does nothing.
 #   web/build-deps.sh [CACHE]     (default: $QUARRO_WEB_CACHE or ~/.cache/quarro-web)
 set -euo pipefail
@@ -51,7 +51,7 @@ fetch_source() {
     exit 1
 }
 
-for p in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer sqlite3; do fetch_source "$p"; done
+for p in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer sqlite3 libogg libtheora openssl; do fetch_source "$p"; done
 
 cflags="-O2"
 cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot"
@@ -106,6 +106,61 @@ if [ ! -f "$sysroot/lib/libsqlite3.a" ]; then
         -c "$src/sqlite3/sqlite3.c" -o "$cache/obj/sqlite/sqlite3.o"
     emar rcs "$sysroot/lib/libsqlite3.a" "$cache/obj/sqlite/sqlite3.o"
     cp "$src/sqlite3/sqlite3.h" "$sysroot/include/"
+fi
+
+# The intro clips' decoder: Ogg and Theora, in plain C.
+# libogg's size checks cannot run under the compiler's emulator; its two files need only the
+# fixed-width types.
+if [ ! -f "$sysroot/lib/libogg.a" ]; then
+    mkdir -p "$cache/obj/ogg" "$sysroot/include/ogg"
+    cp "$src/libogg/include/ogg/ogg.h" "$src/libogg/include/ogg/os_types.h" "$sysroot/include/ogg/"
+    cat > "$sysroot/include/ogg/config_types.h" <<'TYPES'
+#ifndef __CONFIG_TYPES_H__
+#define __CONFIG_TYPES_H__
+#include <stdint.h>
+typedef int16_t ogg_int16_t;
+typedef uint16_t ogg_uint16_t;
+typedef int32_t ogg_int32_t;
+typedef uint32_t ogg_uint32_t;
+typedef int64_t ogg_int64_t;
+typedef uint64_t ogg_uint64_t;
+#endif
+TYPES
+    for c in bitwise framing; do
+        emcc $cflags -I"$sysroot/include" -c "$src/libogg/src/$c.c" -o "$cache/obj/ogg/$c.o"
+    done
+    emar rcs "$sysroot/lib/libogg.a" "$cache/obj/ogg"/*.o
+    echo "built: libogg"
+fi
+# libtheora's configure predates the compiler's target name, so its C files are compiled directly,
+# without the x86 assembly.
+theora_objects() {
+    local lib="$1"; shift
+    mkdir -p "$cache/obj/$lib"
+    for c in "$@"; do
+        emcc $cflags -w -I"$sysroot/include" -I"$src/libtheora/include" -c "$src/libtheora/lib/$c.c" -o "$cache/obj/$lib/$c.o"
+    done
+    emar rcs "$sysroot/lib/lib$lib.a" "$cache/obj/$lib"/*.o
+}
+if [ ! -f "$sysroot/lib/libtheoraenc.a" ]; then
+    theora_objects theoradec apiwrapper bitpack decapiwrapper decinfo decode dequant fragment huffdec idct info \
+        internal quant state
+    theora_objects theoraenc apiwrapper fragment idct internal state quant analyze fdct encfrag encapiwrapper \
+        encinfo encode enquant huffenc mathops mcenc rate tokenize
+    mkdir -p "$sysroot/include/theora"
+    cp "$src/libtheora/include/theora/"*.h "$sysroot/include/theora/"
+    echo "built: libtheora"
+fi
+
+# Purchase receipts are signed and checked with OpenSSL's libcrypto; no assembly, no threads.
+if [ ! -f "$sysroot/lib/libcrypto.a" ]; then
+    (cd "$src/openssl" && ./Configure linux-generic32 no-asm no-threads no-shared no-dso no-engine \
+        no-async no-sock no-tests no-ui-console no-afalgeng --prefix="$sysroot" --libdir=lib \
+        CC=emcc AR=emar RANLIB=emranlib CFLAGS="$cflags" >"$cache/build-openssl.log" 2>&1 \
+        && emmake make -j "$jobs" build_generated libcrypto.a >>"$cache/build-openssl.log" 2>&1 \
+        && cp libcrypto.a "$sysroot/lib/" && cp -r include/openssl "$sysroot/include/") \
+        || { tail -n 30 "$cache/build-openssl.log" >&2; exit 1; }
+    echo "built: libcrypto"
 fi
 
 touch "$stamp"
