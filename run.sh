@@ -4,13 +4,17 @@
 #   ./run.sh test                  install what is missing, build the checked build, run every test
 #                                  (the browser version's test too)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
+#   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
+#                                  cluster (made on first use in build/server) and the server on it
+#   ./run.sh server-stop           stop that PostgreSQL cluster
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
-          libsqlite3-dev sqlite3 libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth)
+          libsqlite3-dev sqlite3 libpng-dev libssl-dev libdbus-1-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xauth
+          postgresql libpq-dev libcpp-httplib-dev openssl)
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
 # Chromium runs the browser test.
@@ -29,7 +33,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUARRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Builds the libraries once into the cache, then the game and the level checker as pages, and
 # gathers the page in build/web.
@@ -78,8 +82,22 @@ web)
     echo "Quarro in the browser: http://127.0.0.1:$port/"
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
     ;;
+server)
+    shift
+    install_missing
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro-server -j "$jobs"
+    data="$(pwd)/build/server/pgdata"
+    socket="/tmp/quarro-server-$(echo "$data" | sha256sum | cut -c1-12)"
+    conninfo=$(server/pg.sh start "$data" "$socket")
+    echo "PostgreSQL: $conninfo (data in $data; ./run.sh server-stop stops it)"
+    exec build/release/server/quarro-server --database "$conninfo" "$@"
+    ;;
+server-stop)
+    server/pg.sh stop "$(pwd)/build/server/pgdata"
+    ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT]" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh server [server options] | ./run.sh server-stop" >&2
     exit 2
     ;;
 esac

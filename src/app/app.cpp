@@ -19,6 +19,9 @@
 #include "platform/device_language.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
+#ifdef QUARRO_NETWORK_BACKEND
+#include "netclient/http_backend_client.h"
+#endif
 #ifdef __EMSCRIPTEN__
 #include "app/web_app.h"
 #endif
@@ -153,6 +156,16 @@ std::optional<int> App::start() {
     content_.previewLevel = o.previewLevel;
     content_.previewFile = o.previewFile;
     content_.backend = o.backend;
+#ifdef QUARRO_NETWORK_BACKEND
+    if (!o.backendUrl.empty())
+        content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+            HttpBackendConfig config;
+            config.url = url;
+            if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
+            config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
+            return std::make_unique<HttpBackendClient>(std::move(config), e.log());
+        };
+#endif
     content_.startLevel = o.startLevel;
     content_.hintReplay = o.hintReplay;
     registerContent(engine, content_);

@@ -2,6 +2,10 @@
 #include "app/options.h"
 #include "engine/number_text.h"
 
+#ifdef QUARRO_NETWORK_BACKEND
+#include "netclient/http_backend_client.h"
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -22,8 +26,9 @@ const char* usageText() {
            "  --quit-after SECONDS   exit after this much game time\n"
            "  --size WxH             window or offscreen size in pixels (default 1280x720)\n"
            "  --lang NAME            interface language instead of the device's (for example English)\n"
-           "  --backend MODE         the coin account's backend: local (in the data folder, the default)\n"
-           "                         or offline (reported unreachable)\n"
+           "  --backend MODE         the coin account's backend: local (in the data folder, the default),\n"
+           "                         offline (reported unreachable) or a quarro-server address\n"
+           "                         (http://127.0.0.1:8380, https://host:port)\n"
            "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
            "  --level N              open the game scene and play level N at once\n"
            "  --hint-replay K        with --level: play that level's hint path K (from 0), one move every 2 s\n"
@@ -124,10 +129,18 @@ const std::map<std::string, Spec>& specs() {
              return std::string();
          }}},
         {"--backend", {true, [](Options& o, const std::string& v) {
-             auto mode = parseBackendMode(v);
-             if (!mode) return "--backend must be 'local' or 'offline', not '" + v + "'";
-             o.backend = *mode;
+             if (auto mode = parseBackendMode(v)) {
+                 o.backend = *mode;
+                 o.backendUrl.clear();
+                 return std::string();
+             }
+#ifdef QUARRO_NETWORK_BACKEND
+             if (auto error = checkBackendUrl(v); !error.empty()) return error;
+             o.backendUrl = v;
              return std::string();
+#else
+             return "--backend must be local or offline in this build (it has no network client), not '" + v + "'";
+#endif
          }}},
         {"--preview", {true, [](Options& o, const std::string& v) {
              // A whole number is a level of the shipped content; anything else must be a file.

@@ -24,6 +24,8 @@ struct Options {
     int height = 720;
     std::string lang;
     BackendMode backend = BackendMode::Local;
+    // --backend URL: the server the coin account lives on (empty: `backend`).
+    std::string backendUrl;
     // --preview: the level whose layout the preview scene shows, by number or by file.
     std::optional<int32_t> previewLevel;
     std::string previewFile;

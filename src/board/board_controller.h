@@ -25,6 +25,7 @@ struct DeletedCube {
     int32_t j = 0; // column
     int32_t cubeId = 0;
     std::string cubeCode;
+    bool operator==(const DeletedCube&) const = default;
 };
 
 // The game scene's controller and the tutorial scene's controller derive from this. They differ
@@ -60,6 +61,9 @@ class BoardController : public Component {
     std::shared_ptr<const LevelDO> loadedLevel = std::make_shared<const LevelDO>();
     // The level's hint texts, narrowed as the player moves.
     std::vector<std::string> loadedHint;
+    // A broken piece that has faded out is hidden and kept under the board root instead of being
+    // destroyed, so that a saved `BoardState` can bring it back (undo, trying moves out).
+    bool keepsVanishedPieces = false;
 
     BoardScene boardScene() const { return boardScene_; }
 

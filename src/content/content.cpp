@@ -17,9 +17,10 @@ void registerContent(Engine& engine, const ContentConfig& config) {
     engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings); });
     engine.scenes().add(kGameScene, [config](Scene& scene) {
         buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
-                       {config.backend, config.dataDir, config.hintReplay});
+                       {config.backend, config.dataDir, config.hintReplay, config.makeBackend});
     });
-    engine.scenes().add(kTutorialScene, [](Scene& scene) { buildTutorialPlaceholderScene(scene); });
+    engine.scenes().add(kTutorialScene,
+                        [config](Scene& scene) { buildTutorialScene(scene, config.settings, config.language); });
     engine.scenes().add(kPreviewScene, [config](Scene& scene) {
         buildPreviewScene(scene, config.previewLevel.value_or(1), config.previewFile);
     });

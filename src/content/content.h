@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 namespace quarro {
 
+class BackendClient;
 class Engine;
 class SettingsStore;
 
@@ -19,6 +22,8 @@ struct ContentConfig {
     SettingsStore* settings = nullptr; // the one store of progress and switches; the app owns it
     // The coin account's backend; the game scene makes the one `UserService` over it.
     BackendMode backend = BackendMode::Local;
+    // Set when the game talks to a server: makes its client (then `backend` is not used).
+    std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
     // A level to look at in the preview scene instead of playing: a level number or a level file.
     std::optional<int32_t> previewLevel;
     std::string previewFile;

@@ -8,8 +8,21 @@
 #include "engine/templates.h"
 #include "level/cube_info.h"
 #include "level/prefab_objects.h"
+#include "rules/board_rules.h"
 
 namespace quarro {
+
+namespace {
+
+// Zode has one template for both play scenes; on the tutorial's board he is moved by its script, so
+// he gets the tutorial behaviour there.
+CharacterRole roleInScene(CharacterRole role, const GameObject& root) {
+    if (role != CharacterRole::Board) return role;
+    const auto* board = root.scene().findComponent<BoardRules>();
+    return board && board->boardScene() == BoardScene::Tutorial ? CharacterRole::Tutorial : role;
+}
+
+} // namespace
 
 void registerTemplates(Templates& templates) {
     const PrefabObjects prefabs;
@@ -41,7 +54,7 @@ void registerTemplates(Templates& templates) {
     };
     for (const Character& c : characters)
         templates.add(std::string(c.path), [code = std::string(c.code), role = c.role](GameObject& root) {
-            buildCharacter(root, code, role);
+            buildCharacter(root, code, roleInScene(role, root));
         });
 }
 

@@ -4,7 +4,26 @@
 namespace quarro {
 
 namespace {
-constexpr std::string_view kKeyNames[kKeyCount] = {"Left", "Right", "Up", "Down", "Return", "Escape"};
+constexpr std::string_view kKeyNames[kKeyCount] = {"Left",      "Right", "Up", "Down",  "Return", "Escape",
+                                                   "Backspace", "R",     "Z",  "Space", "Tab"};
+constexpr std::string_view kPadButtonNames[kPadButtonCount] = {"A",    "B",      "X",    "Y",        "Start",
+                                                               "Back", "DpadUp", "DpadDown", "DpadLeft", "DpadRight"};
+}
+
+std::string_view keyNameList() {
+    return "Left, Right, Up, Down, Return, Escape, Backspace, R, Z, Space, Tab";
+}
+
+std::optional<PadButton> padButtonFromName(std::string_view name) {
+    for (size_t i = 0; i < kPadButtonCount; ++i)
+        if (kPadButtonNames[i] == name) return static_cast<PadButton>(i);
+    return std::nullopt;
+}
+
+std::string_view padButtonName(PadButton button) { return kPadButtonNames[static_cast<size_t>(button)]; }
+
+std::string_view padButtonNameList() {
+    return "A, B, X, Y, Start, Back, DpadUp, DpadDown, DpadLeft, DpadRight";
 }
 
 std::optional<Key> keyFromName(std::string_view name) {
@@ -30,6 +49,7 @@ void Input::releasePointer(Vec2 p) {
 void Input::endFrame() {
     wentDown_ = wentUp_ = false;
     keysDown_.fill(false);
+    padDown_.fill(false);
 }
 
 } // namespace quarro

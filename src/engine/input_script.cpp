@@ -70,10 +70,18 @@ std::string parseLine(std::string_view line, ScriptCommand& c) {
     if (cmd == "swipe") return c.kind = K::Swipe, points(4, "X1 Y1 X2 Y2");
     if (cmd == "key") {
         c.kind = K::Key;
-        if (w.size() != 2) return "key needs one NAME (Left, Right, Up, Down, Return, Escape)";
+        if (w.size() != 2) return "key needs one NAME (" + std::string(keyNameList()) + ")";
         auto k = keyFromName(w[1]);
-        if (!k) return "key: unknown key '" + std::string(w[1]) + "' (Left, Right, Up, Down, Return, Escape)";
+        if (!k) return "key: unknown key '" + std::string(w[1]) + "' (" + std::string(keyNameList()) + ")";
         c.key = *k;
+        return {};
+    }
+    if (cmd == "pad") {
+        c.kind = K::Pad;
+        if (w.size() != 2) return "pad needs one BUTTON (" + std::string(padButtonNameList()) + ")";
+        auto b = padButtonFromName(w[1]);
+        if (!b) return "pad: unknown button '" + std::string(w[1]) + "' (" + std::string(padButtonNameList()) + ")";
+        c.pad = *b;
         return {};
     }
     if (cmd == "click" || cmd == "screenshot" || cmd == "log") {
@@ -176,6 +184,7 @@ bool ScriptPlayer::run(Engine& engine, const ScriptCommand& c) {
         return true;
     }
     case K::Key: in.pressKey(c.key); return true;
+    case K::Pad: in.pressPad(c.pad); return true;
     case K::Click: {
         Scene* scene = engine.activeScene();
         GameObject* target = scene ? scene->find(c.text) : nullptr;

@@ -15,12 +15,13 @@ namespace quarro {
 class Engine;
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Up, Swipe, Key, Click, Screenshot, Log, Quit };
+    enum class Kind { Wait, Tap, Down, Up, Swipe, Key, Pad, Click, Screenshot, Log, Quit };
     Kind kind = Kind::Quit;
     int line = 0;
     double seconds = 0;   // wait
     Vec2 from{}, to{};    // reference pixels, y upward
     Key key = Key::Return;
+    PadButton pad = PadButton::A;
     std::string text;     // click path, screenshot file, log text
 };
 

@@ -71,6 +71,7 @@ void Button::update(float) {
     if (auto* g = targetGraphic.get()) {
         if (!interactable) g->tint = disabledTint;
         else if (pressed) g->tint = pressedTint;
+        else if (focused) g->tint = focusedTint;
         else if (hovered) g->tint = highlightedTint;
         else g->tint = {1, 1, 1, 1};
     }

@@ -82,6 +82,10 @@ public:
     Color highlightedTint{1.08f, 1.08f, 1.08f, 1};
     Color pressedTint{0.8f, 0.8f, 0.8f, 1};
     Color disabledTint{0.6f, 0.6f, 0.6f, 0.6f};
+    // Shown while keys or a game controller have the focus on it.
+    Color focusedTint{1.25f, 1.25f, 1.1f, 1};
+    // Set by whoever moves the keyboard focus; a focused button is the one Return presses.
+    bool focused = false;
 
     ListenerId addOnClick(Listener l) { return add(click_, std::move(l)); }
     ListenerId addOnPointerEnter(Listener l) { return add(enter_, std::move(l)); }

@@ -28,6 +28,7 @@ class LevelAdPolicy : public Component {
 class GameMenuControls : public Component {
   public:
     virtual void closeMenu() = 0;
+    virtual bool menuOpened() const = 0;
     // The joystick switch of the settings page, as if pressed.
     virtual void joystickButtonClick() = 0;
 };
@@ -35,6 +36,8 @@ class GameMenuControls : public Component {
 // The pointing hands and texts of the first levels, with the walk-through steps the controller starts.
 class GameTutorialPrompts : public Component, public TutorialPrompts {
   public:
+    // The eleven prompt texts of the language file's tutorial panel.
+    virtual void setTexts(const TutorialPanelLang& texts) = 0;
     // The level-1 walk-through, when its intro has ended.
     virtual void startFirstTutorial() = 0;
     // Back to the start of the current level's walk-through.

@@ -7,8 +7,11 @@
 #include "flow/player_controller.h"
 #include "level/hint_narrowing.h"
 #include "level/level_controller.h"
+#include "level/prefab_objects.h"
+#include "play/hints.h"
 #include "play/joystick.h"
 #include "play/player.h"
+#include "presentation/button_shake.h"
 #include "presentation/game_intro_animation.h"
 #include "rules/cube.h"
 
@@ -37,6 +40,8 @@ void setMuted(const Handle<AudioSource>& source, bool mute) {
 // ---- Scene start ----
 
 void GameScript::awake() {
+    // Broken pieces stay (hidden) so that undo can bring them back.
+    keepsVanishedPieces = true;
     LevelController loader(engine().resources(), engine().log());
     if (std::optional<LanguageDO> language = loader.LoadLanguageData(languageName))
         selectedLanguage = std::move(*language);
@@ -56,21 +61,11 @@ void GameScript::awake() {
 void GameScript::fillTexts() {
     setText(gameOverText, selectedLanguage.gameover);
     setText(videoTitleText, selectedLanguage.videoTitle);
-}
-
-void GameScript::takeSoundSources() {
-    std::vector<Handle<AudioSource>> all;
-    for (const auto& c : object().components())
-        if (auto* source = dynamic_cast<AudioSource*>(c.get())) all.emplace_back(source);
-    Handle<AudioSource>* firstFive[] = {&olumYukari, &olumAsagi, &bolumGecme, &buttonClick, &giris};
-    for (size_t i = 0; i < 5 && i < all.size(); ++i)
-        *firstFive[i] = all[i];
-    sources.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(5, all.size())),
-                   all.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(8, all.size())));
+    if (tutorialController_) tutorialController_->setTexts(selectedLanguage.tutorialPanel);
 }
 
 void GameScript::start() {
-    takeSoundSources();
+    takeSoundSources(object());
     if (settingsStore) {
         PlayerController pc(*settingsStore);
         setMusicStatus(pc.getMusicStatus());
@@ -199,7 +194,17 @@ void GameScript::prepareLevel(int32_t level) {
     setText(levelNumberText, std::to_string(level));
     setText(introductionText, entryOf(selectedLanguage.introduction, level));
     setText(watchVideoText, entryOf(selectedLanguage.watchVideo, level));
+    beginAttempt();
     loadLevel(level);
+}
+
+void GameScript::beginAttempt() {
+    undoHistory_.clear();
+    levelWon_ = false;
+    clearLossReason();
+    if (levelCompleteObject) levelCompleteObject->setShown(false);
+    if (levelInfoPanel) levelInfoPanel->setShown(false);
+    if (infoButton) infoButton->setShown(!introductionTextBlank());
 }
 
 void GameScript::selectLevel(int32_t level) {
@@ -220,12 +225,16 @@ void GameScript::selectLastLevel() {
 
 void GameScript::restartGame() {
     isGameOver = false;
+    beginAttempt();
     loadLevel(selectedLevel);
     showGamePanel();
     if (introductionTextBlank()) unlockPlayerForIntroAnimation();
 }
 
 void GameScript::nextLevel() {
+    levelWon_ = true;
+    // The flourish shows while the cover darkens; the next level is built behind the cover without it.
+    if (levelCompleteObject) levelCompleteObject->setShown(true);
     setNewLevel(selectedLevel);
     setAllPlayersFinish();
     setLevelBackgroundToPlayedLevel();
@@ -234,7 +243,7 @@ void GameScript::nextLevel() {
 void GameScript::setNewLevel(int32_t level) {
     if (lastLevel < level) {
         if (level >= numberOfLevels) {
-            playFinishEffects();
+            playFinishParticle();
             if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
             if (panelTransition_) panelTransition_->gameFinishAnimation();
             return;
@@ -244,13 +253,8 @@ void GameScript::setNewLevel(int32_t level) {
         lastLevel = level;
     }
     if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);
-    playFinishEffects();
+    playFinishParticle();
     playBolumGecmeSound();
-}
-
-void GameScript::playFinishEffects() {
-    for (CubeBase* cube : getFinishCubes())
-        if (cube->finishParticle) cube->finishParticle->play();
 }
 
 void GameScript::gameOver() {
@@ -272,7 +276,20 @@ void GameScript::gameOverPlayerFalled() {
 void GameScript::showGameOverText() {
     if (!gameOverTextObject || gameOverTextObject->shown()) return;
     disableRecordPanel();
+    setText(gameOverReasonText, lossReasonText());
     gameOverTextObject->setShown(true);
+}
+
+std::string GameScript::lossReasonText() const {
+    const GamePanelLang& words = selectedLanguage.gamePanel;
+    switch (lossReason()) {
+    case LossReason::FellIntoGap: return words.fellIntoGap;
+    case LossReason::FellOffBoard: return words.fellOffBoard;
+    case LossReason::PiecesLeft: return words.piecesLeft;
+    case LossReason::LastCharacterLost: return words.lastCharacterLost;
+    case LossReason::None: break;
+    }
+    return {};
 }
 
 void GameScript::hideGameOverText() {
@@ -283,29 +300,101 @@ void GameScript::goGameToLevel(float delay) {
     if (panelTransition_) panelTransition_->gameToLevelAnimation(1.0f, 1.0f, delay);
 }
 
-void GameScript::setBoardPaused(bool pause) {
-    if (!gamePanel || !gamePanel->shown()) return;
-    for (const auto& character : playerCubes) {
-        if (!character) continue;
-        if (auto* player = character->getComponent<PlayerBase>()) {
-            player->paused = pause;
-            if (pause)
-                player->pauseAnimation();
-            else
-                player->unPauseAnimation();
-            player->resetMousePositions();
-        }
-    }
-    for (int32_t r = 0; r < platformCubes.height(); ++r)
-        for (int32_t c = 0; c < platformCubes.width(); ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->paused = pause;
-}
-
 void GameScript::pauseGame() {
-    setBoardPaused(true);
+    if (gamePanel && gamePanel->shown()) setBoardPaused(true);
 }
 void GameScript::unPauseGame() {
-    setBoardPaused(false);
+    if (gamePanel && gamePanel->shown()) setBoardPaused(false);
+}
+
+// ---- Undo, restart, level info ----
+
+bool GameScript::levelInPlay() const {
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
+    if (panelTransition_ && panelTransition_->anyAnimation) return false;
+    if (playerCubes.empty()) return false;
+    for (const auto& character : playerCubes) {
+        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+        if (!p) continue;
+        if (p->falling || p->paused || p->introAnimationWaiting) return false;
+    }
+    return true;
+}
+
+bool GameScript::boardAtRest() const {
+    if (!cubeMovingList.empty()) return false;
+    for (const auto& character : playerCubes) {
+        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+        // A hidden character does not walk: a step it has queued waits until it is shown.
+        if (!p || !character->activeInHierarchy()) continue;
+        if (p->walking || !p->moveQueue.empty() || p->playerMovingOnCube) return false;
+    }
+    return true;
+}
+
+bool GameScript::undoEnabled() const {
+    return !settingsStore || PlayerController(*settingsStore).getUndoEnabled();
+}
+
+void GameScript::beforeMoveAccepted() {
+    // The first character to take a move saves the board; the others find it moving already.
+    if (!undoEnabled() || !levelInPlay() || !boardAtRest()) return;
+    undoHistory_.push_back({BoardState::capture(*this), recordPanel && recordPanel->shown()});
+}
+
+bool GameScript::undoMove() {
+    const bool possible = undoEnabled() && levelInPlay() && boardAtRest() && !undoHistory_.empty();
+    if (!possible || !undoHistory_.back().board.restore(*this)) {
+        if (possible) {
+            engine().log().write("GameScript: the saved board no longer fits this board; undo is reset");
+            undoHistory_.clear();
+        }
+        if (undoShake) undoShake->shake();
+        return false;
+    }
+    if (recordPanel) recordPanel->setShown(undoHistory_.back().recordPanelShown);
+    undoHistory_.pop_back();
+    // A hint shown for the step taken back no longer fits; the next one has to be asked for again.
+    if (hints_) hints_->unflushHintBox();
+    makeHintButtonPressable();
+    if (hintButton) hintButton->interactable = true;
+    checkHintButtonActive();
+    for (const auto& character : playerCubes)
+        if (auto* player = character ? character->getComponent<Player>() : nullptr) {
+            player->resetMousePositions();
+            player->stoptHintButtonHighlight();
+        }
+    return true;
+}
+
+bool GameScript::restartLevelNow() {
+    // Unlike undo, a restart may come while characters walk or the introduction plays; not once the
+    // level is decided, nor under a menu or a panel that holds the board.
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
+    if (panelTransition_ && panelTransition_->anyAnimation) return false;
+    if (menu_ && menu_->menuOpened()) return false;
+    for (const auto& character : playerCubes)
+        if (const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
+            p && (p->falling || p->paused))
+            return false;
+    disableRecordPanel();
+    restartGame();
+    if (tutorialController_) tutorialController_->resetOnEnable();
+    return true;
+}
+
+void GameScript::openLevelInfo() {
+    if (!levelInfoPanel || levelInfoOpen() || introductionTextBlank()) return;
+    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return;
+    setText(levelInfoText, introductionText->text);
+    levelInfoPanel->setShown(true);
+    pauseGame();
+}
+
+void GameScript::closeLevelInfo() {
+    if (!levelInfoOpen()) return;
+    levelInfoPanel->setShown(false);
+    unPauseGame();
 }
 
 // ---- Board hooks ----
@@ -366,20 +455,7 @@ void GameScript::openNewCubePanelWhenShown() {
 }
 
 void GameScript::playerMoved(const PlayerMove& pm) {
-    if (pm.playerId != 1) {
-        GameObject* first = findPlayer(1);
-        auto* firstPlayer = first ? first->getComponent<PlayerBase>() : nullptr;
-        if (!firstPlayer || !firstPlayer->locked) return;
-    }
-    if (hints_) hints_->unflushHintBox();
-    if (hintButton) hintButton->interactable = true;
-    std::optional<Direction> moved;
-    if (pm.dir == Vec3{-1, 0, 0}) moved = Direction::LEFT;
-    if (pm.dir == Vec3{1, 0, 0}) moved = Direction::RIGHT;
-    if (pm.dir == Vec3{0, 0, 1}) moved = Direction::UP;
-    if (pm.dir == Vec3{0, 0, -1}) moved = Direction::DOWN;
-    if (!moved) return;
-    loadedHint = narrowHints(loadedHint, *moved);
+    followMoveInHints(*this, pm, hints_.get(), hintButton.get());
     checkHintButtonActive();
 }
 
@@ -387,8 +463,19 @@ TutorialPrompts* GameScript::getTutorialController() {
     return tutorialController_.get();
 }
 
-void GameScript::createFirstFallPlayerObject(Vec3 /*playerPosition*/, Vec3 /*dir*/) {
-    // The falling ghost belongs to the in-game prompts; without them there is no demonstration to give.
+void GameScript::createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) {
+    if (!platform) return;
+    GameObject* ghost =
+        engine().templates().instantiate(scene(), PrefabObjects().getPlayerVessaFallObject(), platform.get());
+    if (!ghost) return;
+    ghost->localPosition = {playerPosition.x, 0.5f, playerPosition.z};
+    ghost->localEuler = {0, 0, 0};
+    playersFalling.emplace_back(ghost);
+    if (auto* fall = ghost->getComponent<PlayerFallTutorial>()) {
+        fall->gameScript = this;
+        fall->setDirection(dir);
+        fall->startWalking();
+    }
 }
 
 void GameScript::startOpenJoystickTutorial() {
@@ -401,6 +488,11 @@ void GameScript::endOpenJoystickTutorial() {
 
 void GameScript::startUseHintTutorial() {
     if (loadedHint.empty() || !tutorialController_) return;
+    // With two characters arriving in the same frame, a pause at the first arrival would hold the
+    // other one mid-step for good, and the hint could never be asked for: the last arrival starts it.
+    for (const auto& character : playerCubes)
+        if (const auto* player = character ? character->getComponent<PlayerBase>() : nullptr; player && player->walking)
+            return;
     if (settingsStore && PlayerController(*settingsStore).playerUsedHintBefore()) return;
     pauseGame();
     tutorialController_->openUseHintTutorial();
@@ -424,52 +516,30 @@ std::optional<LevelDO> GameScript::levelRecord(int32_t level) const {
 
 // ---- Audio ----
 
-void GameScript::setMusicStatus(bool flag) {
-    musicSoundOpen = flag;
-    setMuted(giris, !flag);
-    for (const auto& track : sources)
-        setMuted(track, !flag);
-}
-
 void GameScript::setSoundStatus(bool flag) {
     audioSoundOpen = flag;
     for (const auto& ambience : ambienceSounds)
         setMuted(ambience, !flag);
 }
 
-void GameScript::stopAllMusics() {
-    if (giris) giris->stop();
-    for (const auto& track : sources)
-        if (track) track->stop();
-}
-
-void GameScript::playGirisMusic() {
-    stopAllMusics();
-    if (giris) giris->play();
-}
-
 void GameScript::playRandomMusic() {
-    stopAllMusics();
-    if (sources.empty()) return;
-    const float draw = engine().random().range(0.0f, 3.0f);
-    const auto index = static_cast<size_t>(static_cast<int>(std::floor(draw)) % 3);
-    if (index < sources.size() && sources[index]) sources[index]->play();
+    playRandomTrack(engine().random());
 }
 
 void GameScript::playOlumYukariSound() {
-    if (olumYukari && !olumYukari->isPlaying() && audioSoundOpen) olumYukari->playFrom(1.0f);
+    playBoardLossSound(audioSoundOpen);
 }
 
 void GameScript::playOlumAsagiSound() {
-    if (olumAsagi && !olumAsagi->isPlaying() && audioSoundOpen) olumAsagi->playDelayed(0.5f);
+    playFallSound(audioSoundOpen);
 }
 
 void GameScript::playBolumGecmeSound() {
-    if (bolumGecme && audioSoundOpen) bolumGecme->play();
+    playLevelWonSound(audioSoundOpen);
 }
 
 void GameScript::playButtonClickSound() {
-    if (buttonClick && audioSoundOpen) buttonClick->play();
+    playClickSound(audioSoundOpen);
 }
 
 // ---- Panels ----
@@ -501,15 +571,6 @@ void GameScript::goLobbyPanel() {
 void GameScript::goGameOverPanel() {
     hideLevelPanel();
     showGamePanel();
-}
-
-void GameScript::hideAllObjects() {
-    for (const auto& character : playerCubes)
-        if (character)
-            if (auto* player = character->getComponent<PlayerBase>()) player->hidePlayer(2);
-    for (int32_t r = 0; r < platformCubes.height(); ++r)
-        for (int32_t c = 0; c < platformCubes.width(); ++c)
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c)) cube->hideCude();
 }
 
 void GameScript::enableRecodPanel() {
@@ -546,26 +607,6 @@ void GameScript::showRateUsPanel() {
 
 void GameScript::checkGDPR() {
     if (prompts_) prompts_->checkGDPR();
-}
-
-void GameScript::printCurrentLevel() {
-    const std::string stars(41, '*');
-    engine().log().write(stars);
-    for (int32_t r = 0; r < platformCubes.height(); ++r) {
-        std::string line;
-        for (int32_t c = 0; c < platformCubes.width(); ++c) {
-            std::string cell = "n";
-            if (CubeBase* cube = getCubeFromPositionIndex(r, c))
-                cell = cube->cubeInfo.cubeCode + "-" + std::to_string(cube->cubeInfo.cubeId);
-            const size_t first = cell.find_first_not_of(" \t");
-            const size_t last = cell.find_last_not_of(" \t");
-            cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
-            cell.append(cell.size() < 9 ? 9 - cell.size() : 1, ' ');
-            line += cell;
-        }
-        engine().log().write(line);
-    }
-    engine().log().write(stars);
 }
 
 // ---- Joystick ----

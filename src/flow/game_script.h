@@ -4,7 +4,9 @@
 
 #include "engine/audio.h"
 #include "engine/handle.h"
+#include "board/board_state.h"
 #include "engine/ui.h"
+#include "flow/scene_sounds.h"
 #include "level/level_data.h"
 #include "rules/board_rules.h"
 #include "services/backend_receivers.h"
@@ -28,10 +30,11 @@ class LevelAdPolicy;
 class PanelTransition;
 class UserService;
 class GameIntroAnimation;
+class ButtonShake;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules, public UserCreditReceiver {
+class GameScript : public BoardRules, public UserCreditReceiver, public SceneSounds {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
 
@@ -59,6 +62,16 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     Handle<GameObject> recordPanel;
     Handle<GameObject> quitGamePanel;
     Handle<GameObject> joystickContainer;
+    // The game panel's undo button and its refusal shake; the info button (shown for levels with an
+    // introduction), the panel that shows the introduction again and its text; the win caption; the
+    // line under "Game Over" that says why.
+    Handle<Button> undoButton;
+    Handle<ButtonShake> undoShake;
+    Handle<GameObject> infoButton;
+    Handle<GameObject> levelInfoPanel;
+    Handle<Text> levelInfoText;
+    Handle<GameObject> levelCompleteObject;
+    Handle<Text> gameOverReasonText;
     // The intro of a level with an introduction text.
     Handle<GameIntroAnimation> gameIntroAnimation;
     std::vector<Handle<AudioSource>> ambienceSounds;
@@ -77,9 +90,6 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     // A glide of the level selection's content toward `scrollEnd`.
     bool scrollPlayAnimation = false;
     Vec2 scrollEnd{};
-    Handle<AudioSource> olumYukari, olumAsagi, bolumGecme, buttonClick, giris;
-    std::vector<Handle<AudioSource>> sources;
-    bool musicSoundOpen = true;
     // The player's coin account, shared by the whole scene; the backend service writes its balance.
     static inline UserDO user{0};
     Handle<UserService> userService;
@@ -105,6 +115,25 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     void pauseGame();
     void unPauseGame();
 
+    // ---- Undo, restart at once, the level's introduction again ----
+    // The level is being played: its panel is up, it is neither won nor lost (no character falls), no
+    // panel transition runs and nothing has paused the board.
+    bool levelInPlay() const;
+    // No character walks, has a step queued or rides, and no piece travels (hidden characters wait).
+    bool boardAtRest() const;
+    // Takes back the last step of every character. Refused, with a shake of the undo button, while
+    // the board moves, when there is nothing to take back, and when the level is not in play.
+    bool undoMove();
+    // Steps that can be taken back now.
+    size_t undoSteps() const { return undoHistory_.size(); }
+    bool undoEnabled() const;
+    // The restart button and key: the level starts again at once, while it is in play.
+    bool restartLevelNow();
+    // Shows the level's introduction text again over the paused board; closing resumes it.
+    void openLevelInfo();
+    void closeLevelInfo();
+    bool levelInfoOpen() const { return levelInfoPanel && levelInfoPanel->shown(); }
+
     // ---- Level selection ----
     void createLevelNumbers();
     void openNewLevel(int32_t levelNumber);
@@ -113,10 +142,7 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     void levelScrollRight();
 
     // ---- Audio ----
-    void setMusicStatus(bool flag);
     void setSoundStatus(bool flag);
-    void stopAllMusics();
-    void playGirisMusic();
     void playRandomMusic();
     void playOlumYukariSound() override;
     void playOlumAsagiSound();
@@ -131,7 +157,6 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     void goLevelPanel();
     void goLobbyPanel();
     void goGameOverPanel();
-    void hideAllObjects();
     void enableRecodPanel() override;
     void disableRecordPanel() override;
     void showMainMenuButton(int32_t levelNumber);
@@ -139,8 +164,6 @@ class GameScript : public BoardRules, public UserCreditReceiver {
     void startCreditsAnimation();
     void showRateUsPanel();
     void checkGDPR();
-    // Writes the board, row by row, to the development log.
-    void printCurrentLevel();
 
     // ---- Joystick ----
     void joystickLeft();
@@ -158,6 +181,7 @@ class GameScript : public BoardRules, public UserCreditReceiver {
 
     // ---- Board hooks and reads ----
     void playerMoved(const PlayerMove& pm) override;
+    void beforeMoveAccepted() override;
     int32_t getSelectedLevel() const override { return selectedLevel; }
     TutorialPrompts* getTutorialController() override;
     void createFirstFallPlayerObject(Vec3 playerPosition, Vec3 dir) override;
@@ -185,15 +209,23 @@ class GameScript : public BoardRules, public UserCreditReceiver {
   private:
     void fillTexts();
     int32_t lastLevelFromStore() const;
-    void takeSoundSources();
     // Steps 1 to 4 of starting a level: the texts of the level and its board.
     void prepareLevel(int32_t level);
     void scrollToButton(int32_t buttonIndex);
     void setNewLevel(int32_t level);
-    void playFinishEffects();
-    void setBoardPaused(bool pause);
     static std::string entryOf(const std::vector<std::string>& list, int32_t level);
     std::optional<LevelDO> levelRecord(int32_t level) const;
+    // A fresh start of the selected level's play: no history, no decision, no captions of the last try.
+    void beginAttempt();
+    std::string lossReasonText() const;
+
+    // One step that can be taken back: the board before it and the record panel with it.
+    struct UndoStep {
+        BoardState board;
+        bool recordPanelShown = false;
+    };
+    std::vector<UndoStep> undoHistory_;
+    bool levelWon_ = false;
 
     Handle<PanelTransition> panelTransition_;
     Handle<LevelAdPolicy> vessaAdvertisement_;

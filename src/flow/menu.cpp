@@ -5,39 +5,22 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
+#include "flow/shown_state.h"
 #include "play/joystick.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
 
 namespace quarro {
 
-namespace {
-
-void show(const Handle<GameObject>& o, bool on) {
-    if (o) o->setShown(on);
-}
-
-bool shown(const Handle<GameObject>& o) {
-    return o && o->shown();
-}
-
-// Flips an off mark; the switch is on exactly while its mark is hidden.
-bool flipCross(const Handle<GameObject>& cross) {
-    if (!cross) return true;
-    cross->setShown(!cross->shown());
-    return !cross->shown();
-}
-
-} // namespace
-
 void Menu::awake() {
     if (settingsStore) playerController.emplace(*settingsStore);
     if (!playerController) return;
     const bool joystickOn = playerController->getJoystickVisible();
-    show(joystickOffCross, !joystickOn);
-    show(joystickButtonContainer, joystickOn);
-    show(musicOffCross, !playerController->getMusicStatus());
-    show(soundOffCross, !playerController->getSoundStatus());
+    showObject(joystickOffCross, !joystickOn);
+    showObject(joystickButtonContainer, joystickOn);
+    showObject(musicOffCross, !playerController->getMusicStatus());
+    showObject(soundOffCross, !playerController->getSoundStatus());
+    showObject(undoOffCross, !playerController->getUndoEnabled());
 }
 
 void Menu::start() {
@@ -93,7 +76,7 @@ void Menu::openMenu() {
 
 void Menu::closeMenu() {
     isMenuOpen = false;
-    show(bgCloud, false);
+    showObject(bgCloud, false);
     putCloudBack();
     if (GameObject* main = page("MainMenu")) main->setShown(false);
     if (gamePanelShown() && gameScript) gameScript->unPauseGame();
@@ -102,7 +85,7 @@ void Menu::closeMenu() {
 }
 
 void Menu::openCloseSettings() {
-    if (shown(iapStore)) return;
+    if (objectShown(iapStore)) return;
     GameObject* settings = page("Settings");
     const bool wasOpen = settings && settings->shown();
     if (settings) settings->setShown(!wasOpen);
@@ -130,7 +113,7 @@ bool Menu::backendAvailable() const {
 
 void Menu::openCloseMarket() {
     if (!backendAvailable()) {
-        show(gsConnectionTestPanel, true);
+        showObject(gsConnectionTestPanel, true);
         return;
     }
     if (isMarketOpen)
@@ -141,14 +124,14 @@ void Menu::openCloseMarket() {
 
 void Menu::openMarket() {
     isMarketOpen = true;
-    show(iapStore, true);
+    showObject(iapStore, true);
     drawBackward();
     if (isSettingsOpen) closeSettings();
 }
 
 void Menu::closeMarket() {
     isMarketOpen = false;
-    show(iapStore, false);
+    showObject(iapStore, false);
     drawLevelButton();
 }
 
@@ -177,7 +160,7 @@ void Menu::joystickButtonClick() {
         !playerController->getJoystickVisible())
         return;
     const bool on = flipCross(joystickOffCross);
-    show(joystickButtonContainer, on);
+    showObject(joystickButtonContainer, on);
     if (playerController) playerController->setJoystickVisible(on);
     if (!gameScript) return;
     if (on)
@@ -198,16 +181,21 @@ void Menu::soundButtonClick() {
     if (gameScript) gameScript->setSoundStatus(on);
 }
 
+void Menu::undoButtonClick() {
+    const bool on = flipCross(undoOffCross);
+    if (playerController) playerController->setUndoEnabled(on);
+}
+
 // ---- Questions ----
 
 void Menu::restartButtonClick() {
     if (!gamePanelShown()) return;
-    show(restartGameContainer, !shown(restartGameContainer));
+    showObject(restartGameContainer, !objectShown(restartGameContainer));
 }
 
 void Menu::restartClickYes() {
     if (gameScript) gameScript->disableRecordPanel();
-    show(restartPanel, false);
+    showObject(restartPanel, false);
     closeMenu();
     if (!gameScript) return;
     gameScript->restartGame();
@@ -215,12 +203,12 @@ void Menu::restartClickYes() {
 }
 
 void Menu::restartClickNo() {
-    show(restartPanel, false);
+    showObject(restartPanel, false);
 }
 
 void Menu::quitGameButtonClick() {
-    if (!gameScript || !gamePanelShown() || shown(gameScript->quitGamePanel)) return;
-    show(gameScript->quitGamePanel, true);
+    if (!gameScript || !gamePanelShown() || objectShown(gameScript->quitGamePanel)) return;
+    showObject(gameScript->quitGamePanel, true);
 }
 
 void Menu::quitGameClickYes() {
@@ -229,7 +217,7 @@ void Menu::quitGameClickYes() {
 }
 
 void Menu::quitGameClickNo() {
-    if (gameScript) show(gameScript->quitGamePanel, false);
+    if (gameScript) showObject(gameScript->quitGamePanel, false);
 }
 
 } // namespace quarro

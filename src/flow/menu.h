@@ -34,6 +34,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> joystickButtonContainer;
     Handle<GameObject> musicOffCross;
     Handle<GameObject> soundOffCross;
+    Handle<GameObject> undoOffCross;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
     // The shop needs the backend; while it cannot be reached its connection panel is shown instead.
@@ -66,12 +67,14 @@ class Menu : public GameMenuControls {
     void closeMarket();
     void drawLevelButton();
     void drawBackward();
-    bool menuOpened() const { return isMenuOpen; }
+    bool menuOpened() const override { return isMenuOpen; }
 
     // ---- Switches ----
     void joystickButtonClick() override;
     void musicButtonClick();
     void soundButtonClick();
+    // The undo switch: whether steps can be taken back during a level.
+    void undoButtonClick();
 
     // ---- Questions ----
     void restartButtonClick();

@@ -40,6 +40,12 @@ bool PlayerController::getJoystickVisible() const {
 void PlayerController::setJoystickVisible(bool visible) const {
     setFlag(JOYSTICK_VISIBLE_KEY, visible);
 }
+bool PlayerController::getUndoEnabled() const {
+    return getFlag(UNDO_ENABLED_KEY, true);
+}
+void PlayerController::setUndoEnabled(bool enabled) const {
+    setFlag(UNDO_ENABLED_KEY, enabled);
+}
 bool PlayerController::getMusicStatus() const {
     return getFlag(MUSIC_STATUS_KEY, true);
 }

@@ -24,6 +24,7 @@ class PlayerController {
     static constexpr std::string_view GDPR_READ_KEY = "gdpr.read";
     static constexpr std::string_view FIRST_FALL_KEY = "player.first.falled";
     static constexpr std::string_view HINT_USED_KEY = "player.hint.used";
+    static constexpr std::string_view UNDO_ENABLED_KEY = "player.undo.enabled";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
 
@@ -31,6 +32,9 @@ class PlayerController {
     void setLastLevel(int32_t level) const;
     bool getJoystickVisible() const;
     void setJoystickVisible(bool visible) const;
+    // Whether steps can be taken back during a level (on unless switched off on the settings page).
+    bool getUndoEnabled() const;
+    void setUndoEnabled(bool enabled) const;
     bool getMusicStatus() const;
     void setMusicStatus(bool flag) const;
     bool getSoundStatus() const;

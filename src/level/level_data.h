@@ -169,6 +169,19 @@ struct TutorialPanelLang {
     std::string ok;
 };
 
+// The game panel's own words: its buttons, why a level was lost, the word of a win, the undo switch.
+struct GamePanelLang {
+    std::string undo;
+    std::string restart;
+    std::string info;
+    std::string ok;
+    std::string fellIntoGap;
+    std::string fellOffBoard;
+    std::string piecesLeft;
+    std::string lastCharacterLost;
+    std::string levelComplete;
+};
+
 struct LanguageDO {
     std::vector<std::string> watchVideo;   // entry n - 1: intro-video button of level n
     std::vector<std::string> introduction; // entry n - 1: introduction of level n; blank means none
@@ -185,6 +198,7 @@ struct LanguageDO {
     GSConnectionTestPanelLang gSConnectionTestPanelLang;
     std::string videoTitle;
     std::vector<std::string> videoDescription; // entry n - 1: intro video of level n
+    GamePanelLang gamePanel;
 };
 
 } // namespace quarro

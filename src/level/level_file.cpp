@@ -106,6 +106,17 @@ void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
         .field("finishDescription", p.finishDescription)
         .field("ok", p.ok);
 }
+void readFields(json::ObjectReader& r, GamePanelLang& p) {
+    r.field("undo", p.undo)
+        .field("restart", p.restart)
+        .field("info", p.info)
+        .field("ok", p.ok)
+        .field("fellIntoGap", p.fellIntoGap)
+        .field("fellOffBoard", p.fellOffBoard)
+        .field("piecesLeft", p.piecesLeft)
+        .field("lastCharacterLost", p.lastCharacterLost)
+        .field("levelComplete", p.levelComplete);
+}
 void readFields(json::ObjectReader& r, LanguageDO& l) {
     r.field("watchVideo", l.watchVideo)
         .field("introduction", l.introduction)
@@ -121,7 +132,8 @@ void readFields(json::ObjectReader& r, LanguageDO& l) {
         .field("tutorialIntro", l.tutorialIntro)
         .field("gSConnectionTestPanelLang", l.gSConnectionTestPanelLang)
         .field("videoTitle", l.videoTitle)
-        .field("videoDescription", l.videoDescription);
+        .field("videoDescription", l.videoDescription)
+        .field("gamePanel", l.gamePanel);
 }
 
 namespace {

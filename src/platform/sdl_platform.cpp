@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "platform/audio_mixer.h"
+#include "platform/gamepads.h"
 #include "platform/gl_util.h"
 #include "platform/png_writer.h"
 #include "platform/scene_renderer.h"
@@ -78,12 +79,14 @@ private:
     bool touchActive_ = false;
     SDL_FingerID finger_ = 0;
     std::vector<uint8_t> pixels_;
+    std::unique_ptr<Gamepads> gamepads_;
 };
 
 SdlPlatform::~SdlPlatform() {
     // GL objects go while their context is still current, the mixer before SDL shuts down.
     ui_.reset();
     scene_.reset();
+    gamepads_.reset();
     if (audio_) audio_->close();
     audio_.reset();
     if (context_) SDL_GL_DeleteContext(context_);
@@ -102,6 +105,12 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     sdlStarted_ = true;
+    // Controllers are a bonus: without the subsystem the game plays on with keys and touch. Those
+    // plugged in already arrive as "added" events like the ones plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        gamepads_ = std::make_unique<Gamepads>();
+    else
+        pendingLog_.push_back(sdlError("game controllers are not read"));
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -190,6 +199,7 @@ bool SdlPlatform::pollEvents(Engine& engine) {
     Input& input = engine.input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (gamepads_ && gamepads_->handle(e, input)) continue;
         switch (e.type) {
         case SDL_QUIT: return false;
         case SDL_WINDOWEVENT: handleWindowEvent(e.window); break;
@@ -235,12 +245,19 @@ bool SdlPlatform::pollEvents(Engine& engine) {
             case SDLK_KP_ENTER: input.pressKey(Key::Return); break;
             case SDLK_ESCAPE:
             case SDLK_AC_BACK: input.pressKey(Key::Escape); break;
+            case SDLK_BACKSPACE: input.pressKey(Key::Backspace); break;
+            case SDLK_r: input.pressKey(Key::R); break;
+            case SDLK_z: input.pressKey(Key::Z); break;
+            case SDLK_SPACE: input.pressKey(Key::Space); break;
+            case SDLK_TAB: input.pressKey(Key::Tab); break;
             default: break;
             }
             break;
         default: break;
         }
     }
+    if (gamepads_)
+        for (const auto& line : gamepads_->takeLog()) engine.log().write(line);
     readSizes();
     engine.screen().width = drawableWidth_;
     engine.screen().height = drawableHeight_;

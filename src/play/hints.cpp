@@ -46,7 +46,7 @@ bool GameHints::playersWalking() const {
 
 void GameHints::useHint() {
     const UserService* service = UserService::instance.get();
-    if (!service || !service->gsAvailable) {
+    if (!ownAccount && (!service || !service->gsAvailable)) {
         setShown(gsConnectionTestPanel, true);
         return;
     }
@@ -68,7 +68,7 @@ void GameHints::giveHint() {
     }
     showHint();
     user->credit(-1);
-    if (UserService* service = UserService::instance.get()) service->addCoin(-1);
+    if (UserService* service = UserService::instance.get(); service && !ownAccount) service->addCoin(-1);
     unPause();
 }
 
@@ -167,6 +167,22 @@ void GameHints::unflushHintBox() {
     for (const auto& ghost : board->playerHints)
         if (ghost) scene().destroy(ghost.get());
     board->playerHints.clear();
+}
+
+void followMoveInHints(BoardRules& board, const PlayerMove& pm, HintDisplay* display, Button* hintButton) {
+    if (pm.playerId != 1) {
+        GameObject* first = board.findPlayer(1);
+        auto* firstPlayer = first ? first->getComponent<PlayerBase>() : nullptr;
+        if (!firstPlayer || !firstPlayer->locked) return;
+    }
+    if (display) display->unflushHintBox();
+    if (hintButton) hintButton->interactable = true;
+    std::optional<Direction> moved;
+    if (pm.dir == directions::left) moved = Direction::LEFT;
+    if (pm.dir == directions::right) moved = Direction::RIGHT;
+    if (pm.dir == directions::up) moved = Direction::UP;
+    if (pm.dir == directions::down) moved = Direction::DOWN;
+    if (moved) board.loadedHint = narrowHints(board.loadedHint, *moved);
 }
 
 } // namespace quarro

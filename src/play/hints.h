@@ -13,6 +13,7 @@ namespace quarro {
 
 class BoardRules;
 class Button;
+struct PlayerMove;
 class Text;
 class UserDO;
 
@@ -40,6 +41,8 @@ class GameHints : public HintDisplay {
     // The coin shop; without one, a press with no coins only does nothing.
     Handle<GameObject> iapPanel;
     Handle<GameObject> gsConnectionTestPanel;
+    // The coins of `user` are the scene's own (the tutorial's): no backend is asked or charged.
+    bool ownAccount = false;
 
     // The hint button.
     void useHint() override;
@@ -64,5 +67,10 @@ class GameHints : public HintDisplay {
     void pause();
     void unPause();
 };
+
+// A move a character reports: the hint on show goes, the hint button takes presses again, and the
+// paths narrow to those that agree with it. Only character 1's moves count, or another's while
+// character 1 is locked.
+void followMoveInHints(BoardRules& board, const PlayerMove& pm, HintDisplay* display, Button* hintButton);
 
 } // namespace quarro

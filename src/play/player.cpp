@@ -126,19 +126,24 @@ void PlayerBase::inputStep() {
         }
     }
     if (!readsArrowKeys()) return;
-    if (in.keyWentDown(Key::Left)) inputMove(directions::left);
-    if (in.keyWentDown(Key::Right)) inputMove(directions::right);
-    if (in.keyWentDown(Key::Up)) inputMove(directions::up);
-    if (in.keyWentDown(Key::Down)) inputMove(directions::down);
+    // The arrow keys, and a game controller's d-pad or left stick.
+    if (in.leftWentDown()) inputMove(directions::left);
+    if (in.rightWentDown()) inputMove(directions::right);
+    if (in.upWentDown()) inputMove(directions::up);
+    if (in.downWentDown()) inputMove(directions::down);
 }
 
-Vec3 PlayerBase::recognizeDirection() const {
-    const float dx = endPosition.x - startPosition.x;
-    const float dy = endPosition.y - startPosition.y;
-    if (!(std::abs(dx) > touchTolerance && std::abs(dy) > touchTolerance)) return {};
+Vec3 swipeDirection(Vec3 start, Vec3 end, float tolerance) {
+    const float dx = end.x - start.x;
+    const float dy = end.y - start.y;
+    if (!(std::abs(dx) > tolerance && std::abs(dy) > tolerance)) return {};
     // The board's axes run diagonally across the screen in the three-quarter view.
     if (dx < 0) return dy > 0 ? directions::up : directions::left;
     return dy > 0 ? directions::right : directions::down;
+}
+
+Vec3 PlayerBase::recognizeDirection() const {
+    return swipeDirection(startPosition, endPosition, touchTolerance);
 }
 
 void PlayerBase::resetMousePositions() {
@@ -394,6 +399,7 @@ void PlayerBase::moveToTransferDestination(Vec3 dest) {
 
 void PlayerBase::die() {
     if (gameScript) {
+        gameScript->noteFall(*this);
         gameScript->showGameOverText();
         gameScript->lockOtherPlayers(pInfo.playerId);
     }
@@ -500,6 +506,7 @@ void Player::movePlayer(Vec3 direction) {
     // judged by where it leads, not by the button pressed.
     if (promptsRefuse(walkedDirection(direction))) return;
     if (refusesStep(direction)) return;
+    if (gameScript) gameScript->beforeMoveAccepted();
     const Vec3 walked = walkedDirection(direction);
     if (recordPlayerMove) recordRouteList.push_back(walked);
     moveQueue.push_back(walked);

@@ -33,6 +33,7 @@ struct PlayerInfo {
     int32_t y = 0;
     int32_t beforeX = 0;
     int32_t beforeY = 0;
+    bool operator==(const PlayerInfo&) const = default;
 };
 
 // One accepted move, as reported to the hint tracking.
@@ -73,6 +74,10 @@ inline constexpr Vec3 right{1, 0, 0};
 // The turn about the vertical axis, in degrees, that faces a character (or its ghost) along one of the
 // four step directions; none for any other vector.
 std::optional<float> facingAngle(Vec3 direction);
+
+// The step direction of a swipe from `start` to `end` (screen pixels, y upward): only a diagonal one
+// that travels more than `tolerance` on both axes moves; zero otherwise.
+Vec3 swipeDirection(Vec3 start, Vec3 end, float tolerance);
 
 // The behaviour shared by the game scene's and the tutorial scene's character: it turns one-cell move
 // requests into walks, hands every arrival to the scene's `BoardRules` (found once), rides moving
@@ -334,6 +339,8 @@ public:
     static inline const std::string ANIM_KEY_STOP = PlayerAnimKeys::ANIM_KEY_STOP;
     static inline const std::string ANIM_KEY_FALLING = PlayerAnimKeys::ANIM_KEY_FALLING;
 
+    // The board it falls from; `playersFalling` is emptied when it has sunk away.
+    Handle<BoardRules> gameScript;
     Handle<Animator> playerAnim;
     Vec3 direction{};
     bool walking = false;
@@ -344,6 +351,13 @@ public:
     float stopFallPosition = -15;
     float fallDelay = 1;
     float fallDelayTotal = 0;
+
+    void update(float dt) override;
+    void setDirection(Vec3 dir) { direction = dir; }
+    // Faces `direction` and walks one cell that way, over the edge.
+    void startWalking();
+    // At the edge: the falling pose, and the fall after `fallDelay`.
+    void stopWalking();
 };
 
 } // namespace quarro

@@ -34,6 +34,9 @@ struct PlayerMove;
 // A character or piece "sends a message by name" to this controller by calling the operation of
 // that name directly: "addCubeMoving", "removeCubeMoving", "moveBoxFromSource",
 // "killPlayerAnimation" and "playOlumYukariSound" all run at once, inside the sender's step.
+// Why a level was lost, for the caption under "Game Over".
+enum class LossReason { None, FellIntoGap, FellOffBoard, PiecesLeft, LastCharacterLost };
+
 class BoardRules : public BoardController {
   public:
     explicit BoardRules(BoardScene scene = BoardScene::Game) : BoardController(scene) {}
@@ -126,6 +129,27 @@ class BoardRules : public BoardController {
     // Every character plays its kill animation, the fade starting after `delay` seconds.
     void killPlayerAnimation(float delay);
 
+    // Freezes or releases every character and piece: their `paused` flags, the characters' animations,
+    // and the pointer positions they remember.
+    void setBoardPaused(bool pause);
+    // Every character fades away (its hide animation) and every piece goes.
+    void hideAllObjects();
+    // The finish effect of every finish piece.
+    void playFinishParticle();
+    // Writes the board, row by row, to the development log.
+    void printCurrentLevel();
+
+    // The first reason the level is being lost; `None` while it is not. The board keeps it until the
+    // host starts a level again (`clearLossReason`).
+    LossReason lossReason() const { return lossReason_; }
+    void clearLossReason() { lossReason_ = LossReason::None; }
+    // A character is about to fall: off the board, into a gap, or as the last one still playing.
+    void noteFall(const PlayerBase& fallen);
+
+    // A character is about to take a move request: nothing of the move has changed the board yet.
+    // The game scene saves the board here for undo.
+    virtual void beforeMoveAccepted() {}
+
     // Every character but `playerId` is locked, when the level has two or more characters. A falling
     // character calls it; a scene may add to it but should keep this.
     virtual void lockOtherPlayers(int32_t playerId);
@@ -189,6 +213,9 @@ class BoardRules : public BoardController {
     void arrivalAction(CubeBase& cube, PlayerBase& playerScript);
     void finishRule(PlayerBase& playerScript);
     void setCubeMovingOnPlayers(bool moving);
+    void noteLoss(LossReason reason);
+
+    LossReason lossReason_ = LossReason::None;
 };
 
 } // namespace quarro

@@ -59,7 +59,10 @@ void CubeBase::vanish() {
     falling = false;
     killing = false;
     gone_ = true;
-    scene().destroy(&object());
+    if (rules() && rules()->keepsVanishedPieces)
+        object().setShown(false);
+    else
+        scene().destroy(&object());
 }
 
 void CubeBase::breakFadeStep(float dt, bool sinking) {

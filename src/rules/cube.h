@@ -102,6 +102,8 @@ public:
     // Hint flash: the piece pulses from white to red and back until `unflashCube`.
     void flashCube();
     void unflashCube();
+    // Faded out after breaking or crumbling: destroyed, or hidden when the board keeps vanished pieces.
+    bool vanished() const { return gone_; }
 
 protected:
     // Where the game and the tutorial piece differ.
@@ -124,6 +126,8 @@ private:
     void vanish();
     BoardRules* rules() const { return rules_.get(); }
 
+    // A board state can bring a vanished piece back.
+    friend class BoardState;
     Handle<BoardRules> rules_;
     bool gone_ = false;
 };

@@ -4,6 +4,8 @@
 #include "rules/board_rules.h"
 #include "rules/cube.h"
 
+#include <algorithm>
+
 namespace quarro {
 
 void BoardRules::breakCube(const PlayerInfo& pInfo) {
@@ -23,6 +25,24 @@ void BoardRules::breakCube(const PlayerInfo& pInfo) {
     platformCubes.at(row, column) = nullptr;
     if (cube->cubeInfo.cubeCode == "td")
         deletedCubes.push_back(DeletedCube{row, column, cube->cubeInfo.cubeId, cube->cubeInfo.cubeCode});
+}
+
+void BoardRules::noteLoss(LossReason reason) {
+    if (lossReason_ == LossReason::None) lossReason_ = reason;
+}
+
+void BoardRules::noteFall(const PlayerBase& fallen) {
+    // With another character already home, the one falling was the last one still playing.
+    const bool othersHome = std::any_of(playerCubes.begin(), playerCubes.end(), [&](const auto& character) {
+        const PlayerBase* other = playerOf(character);
+        return other && other != &fallen && other->finished;
+    });
+    if (playerCubes.size() >= 2 && othersHome)
+        noteLoss(LossReason::LastCharacterLost);
+    else if (!platformCubes.contains(fallen.pInfo.x, fallen.pInfo.y))
+        noteLoss(LossReason::FellOffBoard);
+    else
+        noteLoss(LossReason::FellIntoGap);
 }
 
 void BoardRules::checkPlayerFall(int32_t row, int32_t column) {

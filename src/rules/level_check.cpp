@@ -56,6 +56,11 @@ constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "panel13Description",     "panel14Description",     "panel15Description",  "panel16Description",
     "panel17Description",     "panel18Description",     "finishDescription",   "ok"};
 
+constexpr std::array<std::string_view, 9> gamePanelKeys = {
+    "undo",       "restart",      "info",       "ok",           "fellIntoGap", "fellOffBoard",
+    "piecesLeft", "lastCharacterLost", "levelComplete"};
+
+static_assert(gamePanelKeys.size() == fieldCount<GamePanelLang>());
 static_assert(restartPanelKeys.size() == fieldCount<RestartPanelLang>());
 static_assert(showHintPanelKeys.size() == fieldCount<ShowHintPanelLang>());
 static_assert(iapPanelKeys.size() == fieldCount<IAPPanelLang>());
@@ -80,7 +85,7 @@ constexpr TopKey record(std::string_view key, const std::array<std::string_view,
     return {key, false, fields.data(), N};
 }
 
-constexpr std::array<TopKey, 15> languageFileKeys = {
+constexpr std::array<TopKey, 16> languageFileKeys = {
     text("watchVideo", true),
     text("introduction", true),
     text("gameover"),
@@ -96,6 +101,7 @@ constexpr std::array<TopKey, 15> languageFileKeys = {
     record("gSConnectionTestPanelLang", connectionPanelKeys),
     text("videoTitle"),
     text("videoDescription", true),
+    record("gamePanel", gamePanelKeys),
 };
 static_assert(languageFileKeys.size() == fieldCount<LanguageDO>());
 

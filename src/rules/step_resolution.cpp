@@ -128,8 +128,10 @@ void BoardRules::finishRule(PlayerBase& playerScript) {
             return;
         }
     }
-    if (!checkGameFinish())
+    if (!checkGameFinish()) {
+        noteLoss(LossReason::PiecesLeft);
         gameOver();
+    }
     else if (winsLevels())
         nextLevel();
 }

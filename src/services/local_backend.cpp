@@ -199,35 +199,8 @@ void LocalBackend::loadDeviceId() {
 }
 
 void LocalBackend::loadPackages(const fs::path& file) {
-    const auto fail = [&](const std::string& reason) {
-        packages_.clear();
-        packagesError_ = file.string() + ": " + reason;
-        log_.write("backend: the coin packages cannot be offered: " + packagesError_);
-    };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot be read");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    json::Result parsed = json::parse(text);
-    if (!parsed.ok()) return fail(parsed.error);
-    if (parsed.value->type() != json::Type::Object)
-        return fail(std::string("expected an object of packages, found ") +
-                    std::string(json::describe(*parsed.value)));
-    std::set<std::string> eventNames{kCoinsAddEvent, kErrorLogEvent, kAddAchievementEvent};
-    for (const char* member : kPackageMembers) {
-        const json::Value* v = parsed.value->find(member);
-        if (!v) return fail(std::string(member) + ": missing");
-        ProductSource p;
-        if (auto error = json::read(*v, p)) return fail(std::string(member) + "." + *error);
-        if (v->type() != json::Type::Object) return fail(std::string(member) + ": expected an object");
-        if (p.id.empty()) return fail(std::string(member) + ".id: must not be empty");
-        if (p.amount <= 0)
-            return fail(std::string(member) + ".amount: must be above 0, not " + std::to_string(p.amount));
-        if (p.eventName.empty()) return fail(std::string(member) + ".eventName: must not be empty");
-        if (!eventNames.insert(p.eventName).second)
-            return fail(std::string(member) + ".eventName: \"" + p.eventName +
-                        "\" is already another event's key");
-        packages_.push_back(std::move(p));
-    }
+    packagesError_ = readPackageSet(file, packages_);
+    if (!packagesError_.empty()) log_.write("backend: the coin packages cannot be offered: " + packagesError_);
 }
 
 // ---- The server side ----

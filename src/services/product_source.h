@@ -4,7 +4,9 @@
 #include "engine/json.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quarro {
 
@@ -21,5 +23,10 @@ struct ProductSource {
 
 void readFields(json::ObjectReader& r, ProductSource& p);
 std::string toJsonText(const ProductSource& p);
+
+// Reads the package set (members "p1" ... "p4") from `file` into `packages`, checking that each has an
+// id, a positive amount and an event key of its own. Returns "" or "FILE: member.field: reason"; on
+// failure `packages` is empty.
+std::string readPackageSet(const std::filesystem::path& file, std::vector<ProductSource>& packages);
 
 } // namespace quarro

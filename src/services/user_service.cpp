@@ -115,8 +115,10 @@ void UserService::addCoin(int32_t amount) {
                       coinEventReply("addCoin", "Coin ekleme sırasında hata"));
 }
 
-void UserService::buyCoinRequest(const std::string& eventkey) {
-    client_->logEvent({eventkey, {}, true},
+void UserService::buyCoinRequest(const std::string& eventkey, const std::string& receipt) {
+    LogEventRequest request{eventkey, {}, true};
+    if (!receipt.empty()) request.attributes["receipt"] = receipt;
+    client_->logEvent(std::move(request),
                       coinEventReply("buyCoinRequest", "Coin paketi ekleme sırasında hata"));
 }
 

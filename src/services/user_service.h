@@ -37,7 +37,9 @@ class UserService : public Component {
     void initializePackages();
     // Durable: a spend or grant reaches the backend once, even across a restart.
     void addCoin(int32_t amount);
-    void buyCoinRequest(const std::string& eventkey);
+    // `receipt` is the store's receipt of the purchase, sent as the attribute "receipt" when given: a
+    // server grants a package only for a receipt it can verify.
+    void buyCoinRequest(const std::string& eventkey, const std::string& receipt = "");
     void addAchievement(const std::string& name);
     void errorLog(const std::string& methodName, const std::string& manuelMessage,
                   const std::string& systemMessage);

@@ -1,5 +1,7 @@
 // The quarro program as a player or a script runs it: exit codes, messages, scripts and screenshots.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <png.h>
 #include <sqlite3.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -39,8 +42,10 @@ ProgramRun run(const std::string& env, const std::string& args) {
 struct GameBinary : ::testing::Test {
     fs::path dir;
     void SetUp() override {
+        // The process id keeps two checkouts' test runs on one machine out of each other's folders.
         dir = fs::temp_directory_path() /
-              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -128,6 +133,22 @@ TEST_F(GameBinary, FirstLevelPlayedThroughFromAFreshStore) {
     EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
 }
 
+// The tutorial played from a fresh data folder with the script the README shows: every click finds its
+// button, and the game ends on the level selection with level 1 played.
+TEST_F(GameBinary, TheReadmeTutorialScriptPlaysTheTutorialToItsEnd) {
+    const fs::path script = fs::path(QUARRO_FIXTURES_DIR) / "app" / "tutorial.txt";
+    std::ifstream scriptFile(script), readmeFile(fs::path(QUARRO_FIXTURES_DIR).parent_path().parent_path() / "README.md");
+    const std::string scriptText((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
+    const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(scriptText.empty());
+    EXPECT_NE(readme.find(scriptText), std::string::npos) << "the README shows this script as it is";
+
+    ProgramRun r = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
+    EXPECT_EQ(storedInt(dir / "data" / "quarro-settings.sqlite3", "player.last.level"), 1);
+}
+
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
     for (const char* args : {"--bogus", "--fixed-dt -1", "--size big"}) {
         ProgramRun r = run("", args);
@@ -181,3 +202,121 @@ TEST_F(GameBinary, ScreenshotUnderXvfb) {
 }
 
 } // namespace
+
+// ---- The README's examples, read from README.md itself so that they cannot go stale ----
+
+namespace {
+
+struct Fence {
+    std::string info;                 // what follows the opening backticks ("sh", or nothing)
+    std::vector<std::string> lines;   // the block's lines
+    std::string after;                // the paragraph text that follows the block
+};
+
+std::vector<Fence> readmeFences() {
+    std::ifstream in(fs::path(QUARRO_FIXTURES_DIR) / ".." / ".." / "README.md");
+    std::vector<Fence> fences;
+    std::string line;
+    Fence* open = nullptr;
+    Fence* last = nullptr;
+    while (std::getline(in, line)) {
+        if (line.rfind("```", 0) == 0) {
+            if (open) {
+                last = open;
+                open = nullptr;
+            } else {
+                fences.push_back({line.substr(3), {}, {}});
+                open = &fences.back();
+                last = nullptr;
+            }
+            continue;
+        }
+        if (open)
+            open->lines.push_back(line);
+        else if (last && last->after.size() < 400)
+            last->after += line + "\n";
+    }
+    return fences;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A README command line as the tests run it: the programs of this build, the fixtures by their full
+// path; its files land in the test's folder.
+std::string runnable(std::string command) {
+    replaceAll(command, "build/release/quarro", QUARRO_BINARY_DIR "/quarro");
+    replaceAll(command, "tests/fixtures/", QUARRO_FIXTURES_DIR "/");
+    return command;
+}
+
+} // namespace
+
+// Every input script of the README is played with the options its text names and wins its level;
+// no step of it presses a button that is not there, and winning counts no loss.
+TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
+    int played = 0;
+    for (const Fence& fence : readmeFences()) {
+        const size_t runWith = fence.after.find("run with `quarro ");
+        if (!fence.info.empty() || runWith == std::string::npos || runWith > 200) continue;
+        const size_t begin = runWith + std::string("run with `quarro ").size();
+        std::string args = fence.after.substr(begin, fence.after.find('`', begin) - begin);
+        // The tutorial's script plays a scene of its own; its test checks it word for word.
+        if (args.find("--level ") == std::string::npos) continue;
+        fs::path script = dir / ("readme-" + std::to_string(played) + ".txt");
+        {
+            std::ofstream out(script);
+            for (const std::string& line : fence.lines) out << line << "\n";
+        }
+        replaceAll(args, "FILE", script.string());
+        const std::string data = (dir / ("data-" + std::to_string(played))).string();
+        ProgramRun r = run("", "--headless --quit-after 40 " + args + " --data-dir " + data);
+        ASSERT_EQ(r.code, 0) << args << "\n" << r.output;
+        EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
+        const size_t levelAt = args.find("--level ");
+        const int level = std::stoi(args.substr(levelAt + 8));
+        const fs::path store = fs::path(data) / "quarro-settings.sqlite3";
+        EXPECT_EQ(storedInt(store, "player.last.level"), level) << "script " << played << " wins level " << level;
+        EXPECT_LE(storedInt(store, (std::to_string(level) + "DIE").c_str()), 0) << "no loss counted";
+        ++played;
+    }
+    EXPECT_GE(played, 2) << "the README's script examples were not found";
+}
+
+// The README's command lines that run headless or offscreen run as written; the simulator's example prints
+// exactly the output shown under it.
+TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
+    int commands = 0;
+    for (const Fence& fence : readmeFences()) {
+        if (fence.info != "sh") continue;
+        for (size_t i = 0; i < fence.lines.size(); ++i) {
+            std::string line = fence.lines[i];
+            const bool withOutput = line.rfind("$ ", 0) == 0;
+            if (withOutput) line = line.substr(2);
+            if (line.find("build/release/quarro") == std::string::npos) continue;
+            // The X server line is the screenshot test's above; two "xvfb-run -a" at once can pick the
+            // same display.
+            if (line.find("xvfb-run") != std::string::npos) continue;
+            const size_t comment = line.find("  #");
+            if (comment != std::string::npos) line = line.substr(0, comment);
+            const std::string cmd = "cd " + dir.string() + " && " + runnable(line) + " " +
+                                    (line.find("quarro-sim") == std::string::npos ? dataDir() : "") + " 2>&1";
+            ProgramRun r{-1, {}};
+            if (FILE* p = popen(cmd.c_str(), "r")) {
+                std::array<char, 4096> buf{};
+                size_t n;
+                while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+                const int status = pclose(p);
+                r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            EXPECT_EQ(r.code, 0) << line << "\n" << r.output;
+            if (withOutput && i + 1 < fence.lines.size()) {
+                EXPECT_EQ(r.output, fence.lines[i + 1] + "\n") << line;
+            }
+            ++commands;
+        }
+    }
+    EXPECT_GE(commands, 4) << "the README's command lines were not found";
+}

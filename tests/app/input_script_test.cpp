@@ -48,7 +48,11 @@ TEST(InputScript, MalformedLinesNameFileAndLine) {
         {"tap 1 y", "s.txt:1: tap: 'y' is not a number"},
         {"tap 1 2 3", "s.txt:1: tap needs X Y"},
         {"# fine\n\nswipe 1 2 3", "s.txt:3: swipe needs X1 Y1 X2 Y2"},
-        {"key Space", "s.txt:1: key: unknown key 'Space'"},
+        {"key Shift", "s.txt:1: key: unknown key 'Shift'"},
+        {"key return", "s.txt:1: key: unknown key 'return'"},
+        {"pad", "s.txt:1: pad needs one BUTTON"},
+        {"pad C", "s.txt:1: pad: unknown button 'C'"},
+        {"pad A B", "s.txt:1: pad needs one BUTTON"},
         {"key", "s.txt:1: key needs one NAME"},
         {"click", "s.txt:1: click needs an object PATH"},
         {"screenshot   ", "s.txt:1: screenshot needs a FILE"},
@@ -106,6 +110,29 @@ TEST_F(ScriptRun, WaitCountsGameSeconds) {
     }
     EXPECT_EQ(frame, 30) << "the key comes once half a second has passed";
     EXPECT_TRUE(p.finished());
+}
+
+// Every key the game reacts to and every pad button can be named, and reaches the frame's input alone.
+TEST_F(ScriptRun, EveryKeyAndPadButtonPlaysIntoTheFrame) {
+    for (size_t i = 0; i < kKeyCount; ++i) {
+        const Key key = static_cast<Key>(i);
+        auto p = player(("key " + std::string(keyName(key))).c_str());
+        p.beforeFrame(engine);
+        for (size_t j = 0; j < kKeyCount; ++j)
+            EXPECT_EQ(engine.input().keyWentDown(static_cast<Key>(j)), i == j) << keyName(key);
+        engine.step(1.0f / 60);
+        EXPECT_FALSE(engine.input().keyWentDown(key)) << keyName(key) << " lasts one frame";
+    }
+    for (size_t i = 0; i < kPadButtonCount; ++i) {
+        const PadButton button = static_cast<PadButton>(i);
+        auto p = player(("pad " + std::string(padButtonName(button))).c_str());
+        p.beforeFrame(engine);
+        for (size_t j = 0; j < kPadButtonCount; ++j)
+            EXPECT_EQ(engine.input().padWentDown(static_cast<PadButton>(j)), i == j) << padButtonName(button);
+        engine.step(1.0f / 60);
+        EXPECT_FALSE(engine.input().padWentDown(button)) << padButtonName(button) << " lasts one frame";
+    }
+    for (const char* name : {"Backspace", "R", "Z", "Space", "Tab"}) EXPECT_TRUE(keyFromName(name)) << name;
 }
 
 TEST_F(ScriptRun, SwipeMovesAndLiftsAtTheEnd) {

@@ -26,6 +26,29 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(*shot.options.frames, 1) << "a screenshot alone draws one frame";
 }
 
+TEST(Options, BackendIsLocalOfflineOrAServerAddress) {
+    const struct {
+        const char* value;
+        BackendMode mode;
+        const char* url;
+    } cases[] = {
+        {"local", BackendMode::Local, ""},
+        {"offline", BackendMode::Offline, ""},
+        {"http://127.0.0.1:8380", BackendMode::Local, "http://127.0.0.1:8380"},
+        {"https://backend.example:443/", BackendMode::Local, "https://backend.example:443/"},
+        {"http://[::1]:8380", BackendMode::Local, "http://[::1]:8380"},
+        {"http://localhost", BackendMode::Local, "http://localhost"},
+    };
+    for (const auto& c : cases) {
+        auto r = parseOptions({"--backend", c.value});
+        EXPECT_EQ(r.error, "") << c.value;
+        EXPECT_EQ(r.options.backend, c.mode) << c.value;
+        EXPECT_EQ(r.options.backendUrl, c.url) << c.value;
+    }
+    // The last choice counts.
+    EXPECT_EQ(parseOptions({"--backend", "http://127.0.0.1:1", "--backend", "local"}).options.backendUrl, "");
+}
+
 TEST(Options, BadCommandLinesSayWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
@@ -46,6 +69,13 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--headless=yes"}, "takes no value"},
         {{"--data-dir", ""}, "--data-dir"},
         {{"headless"}, "unknown option"},
+        {{"--backend", "cloud"}, "--backend must be 'local' or 'offline', or a server address"},
+        {{"--backend", "ftp://127.0.0.1:21"}, "'ftp://127.0.0.1:21'"},
+        {{"--backend", "http://"}, "--backend must be"},
+        {{"--backend", "http://127.0.0.1:"}, "--backend must be"},
+        {{"--backend", "http://127.0.0.1:99999"}, "port 99999 is above 65535"},
+        {{"--backend", "http://127.0.0.1:80/v1"}, "--backend must be"},
+        {{"--backend", "http://a b"}, "--backend must be"},
     };
     for (const auto& c : cases) {
         auto r = parseOptions(c.args);

@@ -39,9 +39,16 @@ class GameWorld {
                         if (before) before(pc);
                     },
                     [extras](Scene& scene, SettingsStore* settings) {
-                        buildGameScene(scene, settings, "English");
+                        buildGameScene(scene, settings, "English", 0, withoutPrompts());
                         if (extras) extras(scene);
                     }) {}
+
+    // The scene set-up of the suites about other parts of the game: fixture levels 1 to 3 are played as
+    // plain levels, without the first levels' prompts (which have a suite of their own).
+    static GameSceneSetup withoutPrompts(GameSceneSetup setup = {}) {
+        setup.tutorialPrompts = false;
+        return setup;
+    }
 
   protected:
     using SceneBuilder = std::function<void(Scene&, SettingsStore*)>;
@@ -53,7 +60,7 @@ class GameWorld {
         engine.screen().width = 1920;
         engine.screen().height = 1080;
         PlayerController pc(*store);
-        // The first-fall demonstration belongs to the prompts, which this scene does not have yet.
+        // A player who has seen the first-fall demonstration: a step off the board is a fall.
         pc.playerFirstFall();
         if (before) before(pc);
         ContentConfig config;

@@ -217,14 +217,14 @@ TEST(GameLevel, TheIntroductionHoldsTheBoardUntilItIsSkippedAndPlaysOnRestart) {
     EXPECT_FALSE(world.boardReleased());
 }
 
-TEST(GameScene, TheTutorialButtonLeadsToTheTutorialStandInAndBack) {
+TEST(GameScene, TheTutorialButtonLeadsToTheTutorialOnceTheLevelSelectionIsCovered) {
     GameWorld world;
     ASSERT_TRUE(world.settle());
     world.scene().findAny("Canvas/LevelSelection/TutorialButton")->getComponent<Button>()->click();
+    world.step(30);
+    EXPECT_NE(world.scene().name(), "tutorial");
     ASSERT_TRUE(world.runUntil([&] { return world.scene().name() == "tutorial"; }, 3));
-    world.scene().findAny("Canvas/BackButton")->getComponent<Button>()->click();
-    world.step(2);
-    EXPECT_EQ(world.scene().name(), "game");
+    EXPECT_TRUE(world.shown("Canvas/TutorialIntro/OkButton"));
 }
 
 TEST(GameScene, MusicSwitchedOffKeepsEveryTrackMutedAcrossLevels) {

@@ -42,7 +42,9 @@ class HintWorld : public GameWorld {
                   pc.playerFirstHint();
                   pc.setLastLevel(2);
               },
-              [setup](Scene& scene, SettingsStore* settings) { buildGameScene(scene, settings, "English", 0, setup); }) {}
+              [setup](Scene& scene, SettingsStore* settings) {
+                  buildGameScene(scene, settings, "English", 0, withoutPrompts(setup));
+              }) {}
 
     GameHints& hints() { return *scene().findComponent<GameHints>(); }
     UserService& service() { return *UserService::instance; }

@@ -118,6 +118,19 @@ constexpr std::array<TextKey<T>, 32> tutorialKeys{{
 }};
 static_assert(sizeof(TutorialPanelLang) == tutorialKeys.size() * sizeof(std::string));
 
+constexpr std::array<TextKey<GamePanelLang>, 9> gamePanelKeys{{
+    {"undo", &GamePanelLang::undo},
+    {"restart", &GamePanelLang::restart},
+    {"info", &GamePanelLang::info},
+    {"ok", &GamePanelLang::ok},
+    {"fellIntoGap", &GamePanelLang::fellIntoGap},
+    {"fellOffBoard", &GamePanelLang::fellOffBoard},
+    {"piecesLeft", &GamePanelLang::piecesLeft},
+    {"lastCharacterLost", &GamePanelLang::lastCharacterLost},
+    {"levelComplete", &GamePanelLang::levelComplete},
+}};
+static_assert(sizeof(GamePanelLang) == gamePanelKeys.size() * sizeof(std::string));
+
 constexpr std::array<TextKey<LanguageDO>, 4> languageTextKeys{{
     {"gameover", &LanguageDO::gameover},
     {"play", &LanguageDO::play},
@@ -137,14 +150,15 @@ constexpr std::array<ListKey, 3> languageListKeys{{
 }};
 
 // The panel sections, in the order of the record; the size check covers the top-level record.
-constexpr std::array<std::string_view, 8> languageSections{
-    "restartPanel", "showHintPanel", "quitGamePanel", "iapPanel",
-    "rateUsPanel",  "tutorialPanel", "tutorialIntro", "gSConnectionTestPanelLang"};
+constexpr std::array<std::string_view, 9> languageSections{
+    "restartPanel",  "showHintPanel", "quitGamePanel", "iapPanel", "rateUsPanel",
+    "tutorialPanel", "tutorialIntro", "gSConnectionTestPanelLang", "gamePanel"};
 static_assert(sizeof(LanguageDO) ==
               languageTextKeys.size() * sizeof(std::string) +
                   languageListKeys.size() * sizeof(std::vector<std::string>) + sizeof(RestartPanelLang) +
                   2 * sizeof(ShowHintPanelLang) + sizeof(IAPPanelLang) + sizeof(RateUsPanelLang) +
-                  sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang));
+                  sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang) +
+                  sizeof(GamePanelLang));
 
 bool isBlank(std::string_view text) {
     for (char c : text)
@@ -240,6 +254,7 @@ TEST_F(ShippedLanguages, EveryFileHasEveryKeyWorded) {
         expectSection(file, "tutorialPanel", language->tutorialPanel, tutorialKeys);
         expectSection(file, "tutorialIntro", language->tutorialIntro, tutorialIntroKeys);
         expectSection(file, "gSConnectionTestPanelLang", language->gSConnectionTestPanelLang, connectionKeys);
+        expectSection(file, "gamePanel", language->gamePanel, gamePanelKeys);
     }
 }
 

@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"missing_hints", {{"Hints/2.json", "missing"}}},
         TreeCase{"numbering_gap",
                  {{"Levels/2.json", "missing: the levels must run from 1 to 3 without a gap"}}},
-        TreeCase{"language_missing_key", {{"Languages/German.json", "no \"tutorialPanel.ok\""}}},
+        TreeCase{"language_missing_key",
+                 {{"Languages/German.json", "no \"tutorialPanel.ok\""},
+                  {"Languages/German.json", "no \"gamePanel.levelComplete\""}}},
         TreeCase{"wrong_list_length", {{"Languages/English.json", "\"introduction\" has 2 entries"}}},
         TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}}),
     [](const ::testing::TestParamInfo<TreeCase>& param) { return std::string(param.param.name); });

@@ -77,7 +77,9 @@ UserService& backendService(Scene& scene, const GameSceneSetup& setup) {
     if (UserService* existing = UserService::instance.get()) return *existing;
     Engine& engine = scene.engine();
     std::unique_ptr<BackendClient> client;
-    if (setup.dataDir.empty()) {
+    if (setup.makeBackend) {
+        client = setup.makeBackend(engine);
+    } else if (setup.dataDir.empty()) {
         // No data folder: an account of this run only, so that nothing is written where nobody asked.
         LocalBackendConfig config;
         config.packagesFile = LocalBackend::packagesFileIn(engine.resources().root());

@@ -221,7 +221,7 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
     GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {1000, 480}, card);
+    GameObject& page = kit.card("Settings", menuRoot, {1240, 480}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -233,16 +233,18 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
         {"ButtonMusic", kGreen, &Menu::musicButtonClick, &Menu::musicOffCross,
          [](MenuKit& k, GameObject& b) { k.text(b, "Note", "\xE2\x99\xAB", 120, kCream); }},
         {"ButtonSound", kBlue, &Menu::soundButtonClick, &Menu::soundOffCross, &drawSpeaker},
-        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign}};
-    float x = -300;
+        {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign},
+        {"ButtonUndo", kGold, &Menu::undoButtonClick, &Menu::undoOffCross,
+         [](MenuKit& k, GameObject& b) { k.text(b, "Arrow", "\xE2\x86\xB6", 120, kCream); }}};
+    float x = -420;
     for (const Switch& s : switches) {
         Button& button = kit.button(s.name, page, {x, -20}, {220, 220}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object());
         menu.*s.cross = &kit.cross(button.object());
-        x += 300;
+        x += 280;
     }
-    kit.button("ButtonBack", page, {450, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
+    kit.button("ButtonBack", page, {570, 190}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }

@@ -2,6 +2,7 @@
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "board/preview_camera.h"
 #include "content/scenes/game_menu.h"
+#include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
@@ -10,11 +11,14 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
+#include "flow/keyboard_controls.h"
 #include "flow/panel_transition.h"
 #include "flow/player_controller.h"
 #include "store/settings_store.h"
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/button_shake.h"
+#include "presentation/caption_pop.h"
 #include "presentation/game_over_animation.h"
 
 #include <algorithm>
@@ -25,6 +29,8 @@ namespace quarro {
 namespace {
 
 using ui::addImage;
+using ui::addText;
+using ui::labelledButton;
 using ui::rectOf;
 using ui::uiObject;
 
@@ -38,28 +44,6 @@ const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Colo
 
 constexpr float kLevelButtonSize = 150;
 constexpr float kLevelButtonSpacing = 44;
-
-// Keeps the camera framed on the board, whatever its size, with room for the controls round it.
-class BoardFraming : public Component {
-  public:
-    Handle<Camera> camera;
-    Handle<GameScript> board;
-
-    void update(float) override {
-        if (!camera || !board) return;
-        const LevelDO& level = board->getLoadedLevel();
-        if (level.width <= 0 || level.height <= 0) return;
-        const Screen& screen = engine().screen();
-        const float aspect =
-            screen.height > 0 ? static_cast<float>(screen.width) / static_cast<float>(screen.height) : 1;
-        const Vec3 origin = board->platform ? board->platform->worldPosition() : Vec3{};
-        const CameraPose pose =
-            frameBoard(origin, level.width, level.height, camera->fieldOfView, aspect, 50, 0.4f);
-        camera->object().localPosition = pose.position;
-        camera->object().localEuler = pose.euler;
-        camera->farClip = std::max(camera->farClip, pose.distance * 3);
-    }
-};
 
 // Starts one level as soon as the level selection has faded in (the --level start).
 class StartLevelOnOpen : public Component {
@@ -76,32 +60,15 @@ class StartLevelOnOpen : public Component {
     }
 };
 
-Text& addText(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, float size,
-              Color colour, bool bold = true) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).stretch();
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = size;
-    text.color = colour;
-    text.bold = bold;
-    return text;
-}
-
-Button& addButton(GameObject& o, Image& look) {
-    auto& button = o.addComponent<Button>();
-    button.targetGraphic = &look;
+// A square button of the game panel's edges: a large sign with a small word under it.
+Button& signButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                   Color colour, const std::string& sign, const std::string& word) {
+    Button& button = labelledButton(scene, parent, name, anchor, position, {130, 130}, colour, "", 10);
+    Text& glyph = addText(scene, button.object(), "Sign", sign, 64, kCream);
+    rectOf(glyph.object()).stretch(0, 34, 0, 0);
+    Text& label = addText(scene, button.object(), "Word", word, 24, kCream);
+    rectOf(label.object()).place({0.5f, 0}, {0, 8}, {126, 34}, {0.5f, 0});
     return button;
-}
-
-// A round-cornered button with a centred label.
-Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                       Vec2 size, Color colour, const std::string& label, float fontSize) {
-    GameObject& o = uiObject(scene, name, parent);
-    rectOf(o).place(anchor, position, size, anchor);
-    Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
-    addText(scene, o, "Label", label, fontSize, kCream);
-    return addButton(o, look);
 }
 
 // A padlock drawn from rounded boxes: the shackle is a ring cut by the body.
@@ -189,7 +156,8 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         GameObject& b = uiObject(scene, "Level" + number, row);
         rectOf(b).sizeDelta = {kLevelButtonSize, kLevelButtonSize};
         Image& look = addImage(b, kButtonColours[static_cast<size_t>(k) % std::size(kButtonColours)], 40);
-        Button& button = addButton(b, look);
+        auto& button = b.addComponent<Button>();
+        button.targetGraphic = &look;
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
         addText(scene, b, "Number", number, 68, kCream);
@@ -205,24 +173,18 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
 }
 
 void buildJoystick(Scene& scene, GameObject& panel, GameScript& script, bool shown) {
-    GameObject& pad = uiObject(scene, "Joystick", panel);
-    rectOf(pad).place({1, 0}, {-60, 60}, {390, 390}, {1, 0});
+    GameObject& pad = buildJoystickPad(scene, panel);
     script.joystickContainer = &pad;
-    struct Key {
+    struct PadKey {
         const char* name;
-        const char* arrow;
-        Vec2 at;
         void (GameScript::*press)();
     };
-    const Key keys[] = {{"Up", "\xE2\x96\xB2", {0, 130}, &GameScript::joystickUp},
-                        {"Down", "\xE2\x96\xBC", {0, -130}, &GameScript::joystickDown},
-                        {"Left", "\xE2\x97\x80", {-130, 0}, &GameScript::joystickLeft},
-                        {"Right", "\xE2\x96\xB6", {130, 0}, &GameScript::joystickRight}};
-    for (const Key& key : keys) {
-        Button& button = labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124},
-                                        Color::rgb(0x7F74B8, 0.92f), key.arrow, 56);
-        button.addOnClick([&script, press = key.press] { (script.*press)(); });
-    }
+    const PadKey keys[] = {{"Up", &GameScript::joystickUp},
+                        {"Down", &GameScript::joystickDown},
+                        {"Left", &GameScript::joystickLeft},
+                        {"Right", &GameScript::joystickRight}};
+    for (const PadKey& key : keys)
+        pad.child(key.name)->getComponent<Button>()->addOnClick([&script, press = key.press] { (script.*press)(); });
     pad.setShown(shown);
 }
 
@@ -267,23 +229,27 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     script.levelNumberText = &addText(scene, badge, "LevelNumber", "", 72, kCream);
 
     // Menu and hint buttons at the top right.
-    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-60, -50}, {130, 130},
-                                  Color::rgb(0x7F74B8, 0.92f), "", 10);
-    for (int i = 0; i < 3; ++i) {
-        GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
-        rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
-        addImage(bar, kCream, 6).raycastTarget = false;
-    }
-    Button& hint = labelledButton(scene, panel, "HintButton", {1, 1}, {-220, -50}, {210, 130},
-                                  Color::rgb(0xF3C05A, 0.95f), "", 10);
-    GameObject& coin = uiObject(scene, "Coin", hint.object());
-    rectOf(coin).place({0, 0.5f}, {28, 0}, {74, 74}, {0, 0.5f});
-    addImage(coin, Color::rgb(0xFFE7A3), 37).raycastTarget = false;
-    addText(scene, coin, "Mark", "?", 50, Color::rgb(0xB77A12));
-    Text& count = addText(scene, hint.object(), "HintCount", "0", 56, kCream);
-    rectOf(count.object()).stretch(100, 0, 16, 0);
-    script.hintButton = &hint;
-    script.hintCount = &count;
+    buildMenuButton(scene, panel);
+    HintButtonParts hint = buildHintButton(scene, panel);
+    script.hintButton = &hint.button;
+    script.hintCount = &hint.count;
+
+    // Undo and restart down the right edge under the menu button, the level's introduction again under
+    // the level number: a sign with its word under it.
+    const GamePanelLang& words = script.selectedLanguage.gamePanel;
+    Button& undo = signButton(scene, panel, "UndoButton", {1, 1}, {-60, -200}, Color::rgb(0x3F7FBF, 0.95f),
+                              "\xE2\x86\xB6", words.undo);
+    undo.addOnClick([&script] { script.undoMove(); });
+    script.undoButton = &undo;
+    script.undoShake = &undo.object().addComponent<ButtonShake>();
+    Button& restart = signButton(scene, panel, "RestartButton", {1, 1}, {-60, -350}, Color::rgb(0x3E8E6E, 0.95f),
+                                 "\xE2\x86\xBB", words.restart);
+    restart.addOnClick([&script] { script.restartLevelNow(); });
+    Button& info = signButton(scene, panel, "InfoButton", {0, 1}, {60, -200}, Color::rgb(0x6A5FA8, 0.95f), "i",
+                              words.info);
+    info.addOnClick([&script] { script.openLevelInfo(); });
+    info.object().setShown(false);
+    script.infoButton = &info.object();
 
     // The record panel's stopwatch, at the top centre while a record piece counts.
     GameObject& record = uiObject(scene, "RecordPanel", panel);
@@ -306,34 +272,98 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     buildJoystick(scene, panel, script, joystickShown);
     buildIntroduction(scene, panel, script, intro);
 
-    // The game-over caption over the middle of the board.
+    // The game-over caption over the middle of the board, on a solid band, with why under it.
     GameObject& over = uiObject(scene, "GameOver", panel);
-    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {960, 240});
+    rectOf(over).place({0.5f, 0.5f}, {0, 40}, {1000, 320});
     auto& overGroup = over.addComponent<CanvasGroup>();
     overGroup.blocksRaycasts = false;
     addImage(over, kCover, 70).raycastTarget = false;
     Text& overText = addText(scene, over, "GameOverText", script.selectedLanguage.gameover, 96, kCream);
+    rectOf(overText.object()).place({0.5f, 1}, {0, -24}, {940, 130}, {0.5f, 1});
+    // Room for two lines: a long reason wraps rather than running past a narrow screen.
+    Text& reason = addText(scene, over, "GameOverReason", "", 46, Color::rgb(0xFFD66B));
+    rectOf(reason.object()).place({0.5f, 0}, {0, 24}, {940, 140}, {0.5f, 0});
     auto& overAnimation = over.addComponent<GameOverAnimation>();
     overAnimation.gameOverTextCanvas = &overGroup;
     overAnimation.gameOverText = &overText;
+    overAnimation.canvasEndAlpha = 1;
+    // Readable within a third of a second, well before the screen fades away.
+    overAnimation.canvasAlphaAnimationSpeed = 3;
+    overAnimation.textAlphaAnimationSpeed = 3;
     over.setShown(false);
     script.gameOverTextObject = &over;
     script.gameOverText = &overText;
+    script.gameOverReasonText = &reason;
+
+    // The win's flourish, while the cover darkens before the next level.
+    GameObject& complete = uiObject(scene, "LevelComplete", panel);
+    rectOf(complete).place({0.5f, 0.5f}, {0, 40}, {1000, 220});
+    auto& completeGroup = complete.addComponent<CanvasGroup>();
+    completeGroup.blocksRaycasts = false;
+    addImage(complete, Color::rgb(0x3E8E6E), 70).raycastTarget = false;
+    addText(scene, complete, "LevelCompleteText", words.levelComplete, 100, kCream);
+    complete.addComponent<CaptionPop>().group = &completeGroup;
+    complete.setShown(false);
+    script.levelCompleteObject = &complete;
+
+    // The level's introduction, read again without leaving the level.
+    GameObject& infoPanel = uiObject(scene, "LevelInfoPanel", panel);
+    rectOf(infoPanel).stretch();
+    addImage(infoPanel, kCover.withAlpha(0.55f));
+    GameObject& card = uiObject(scene, "Card", infoPanel);
+    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 620});
+    addImage(card, kCream, 56);
+    Text& infoText = addText(scene, card, "Text", "", 50, kInk, false);
+    rectOf(infoText.object()).stretch(60, 170, 60, 50);
+    Button& ok = labelledButton(scene, card, "OkButton", {0.5f, 0}, {0, 40}, {300, 110}, Color::rgb(0x6FC2A0),
+                                words.ok, 50);
+    ok.addOnClick([&script] { script.closeLevelInfo(); });
+    infoPanel.setShown(false);
+    script.levelInfoPanel = &infoPanel;
+    script.levelInfoText = &infoText;
 
     addCover(scene, panel, "GameCover", transition.gameBlockObject);
     panel.setShown(false);
 }
 
-void addSources(GameObject& camera) {
-    const std::string_view clips[] = {
-        soundName::boardLoss,           soundName::fall,       soundName::levelWon,   soundName::buttonClick,
-        soundName::musicLevelSelection, soundName::musicGame1, soundName::musicGame2, soundName::musicGame3};
-    for (std::string_view name : clips) {
-        auto& source = camera.addComponent<AudioSource>();
-        source.clip = sound(name);
-        source.loop = isLoopingSound(name);
-        if (source.loop) source.volume = 0.6f;
-    }
+Handle<Button> buttonAt(Scene& scene, const std::string& path) {
+    GameObject* o = scene.findAny(path);
+    return o ? o->getComponent<Button>() : nullptr;
+}
+
+// Back, confirm and the menu by key and game controller, panel by panel, the topmost first.
+void wireKeys(Scene& scene, GameObject& holder, GameScript& script) {
+    auto& keys = holder.addComponent<KeyboardControls>();
+    keys.game = &script;
+    auto layer = [&](const std::string& panel, const std::string& back, const std::string& confirm,
+                     const std::string& start = {}, bool takesMoves = false) {
+        KeyboardControls::Layer l;
+        l.panel = scene.findAny(panel);
+        if (!l.panel) return;
+        l.back = back.empty() ? nullptr : buttonAt(scene, panel + "/" + back);
+        l.confirm = confirm.empty() ? nullptr : buttonAt(scene, panel + "/" + confirm);
+        l.start = start.empty() ? nullptr : buttonAt(scene, start);
+        l.takesMoves = takesMoves;
+        keys.layers.push_back(std::move(l));
+    };
+    layer("Canvas/GamePanel/LevelInfoPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/GSConnectionTestPanel", "Card/OkButton", "Card/RetryButton");
+    layer("Canvas/HintPanels/BuyHintQuestionPanel", "Card/NoButton", "Card/YesButton");
+    layer("Canvas/HintPanels/NoHintPanel", "Card/OkButton", "Card/OkButton");
+    layer("Canvas/Menu/MainMenu/RestartQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu/QuitQuestion", "ButtonNo", "ButtonYes", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Settings", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/Shop", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/Menu/MainMenu", "ButtonClose", "ButtonClose", "Canvas/Menu/MainMenu/ButtonClose");
+    layer("Canvas/GamePanel", "MenuButton", "", "Canvas/GamePanel/MenuButton", true);
+    layer("Canvas/LevelSelection", "MenuButton", "", "Canvas/LevelSelection/MenuButton");
+    // On the level selection Return starts the newest level that is open.
+    if (!keys.layers.empty() && keys.layers.back().panel == scene.findAny("Canvas/LevelSelection"))
+        keys.layers.back().confirmNow = [&script]() -> Button* {
+            const int32_t newest = std::min(script.lastLevel, script.numberOfLevels - 1);
+            if (newest < 0 || static_cast<size_t>(newest) >= script.levelButtons.size()) return nullptr;
+            return script.levelButtons[static_cast<size_t>(newest)].get();
+        };
 }
 
 } // namespace
@@ -356,7 +386,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     auto& transition = cam.addComponent<PanelTransition>();
     transition.platform = &platform;
     transition.settingsStore = settings;
-    addSources(cam);
+    addSceneSources(cam);
     auto& framing = cam.addComponent<BoardFraming>();
     framing.camera = &camera;
     framing.board = &script;
@@ -388,6 +418,11 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildGameMenu(scene, canvas, script, settings);
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
+    if (setup.tutorialPrompts) buildGameTutorialPrompts(scene, canvas, script);
+    // The connection panel stays above the prompts: a hand may open it, and its button must take presses.
+    if (GameObject* connection = canvas.child("GSConnectionTestPanel"))
+        connection->setSiblingIndex(static_cast<int>(canvas.children().size()) - 1);
+    wireKeys(scene, cam, script);
 }
 
 } // namespace quarro

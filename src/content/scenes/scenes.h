@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +11,8 @@
 
 namespace quarro {
 
+class BackendClient;
+class Engine;
 class GameObject;
 class GameScript;
 class Scene;
@@ -21,6 +25,11 @@ struct GameSceneSetup {
     std::string dataDir;
     // A hint path (from 1) that the started level plays through the joystick once its board is released.
     std::optional<int32_t> hintReplay;
+    // Makes the backend client when the game talks to a server; unset: the embedded backend by `backend`.
+    std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
+    // The prompts of the first levels over the board; the game always has them. Tests of other parts
+    // of the scene leave them out to play small fixture levels 1 to 3 as plain levels.
+    bool tutorialPrompts = true;
 };
 
 // The opening scene: a small board under the three-quarter camera with the game's name.
@@ -38,8 +47,13 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
 // the hint panels, the connection panel and the hint replay. The game scene calls it once.
 void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup);
 
-// Stands in for the tutorial until it is built: says so and leads back to the game scene.
-void buildTutorialPlaceholderScene(Scene& scene);
+// The game scene's tutorial panel over everything but the connection panel: the prompts of the first
+// levels. The game scene calls it once, after its menu and hint panels exist.
+void buildGameTutorialPrompts(Scene& scene, GameObject& canvas, GameScript& script);
+
+// The tutorial scene: the tutorial board with its script of eighteen steps, opened by its intro and
+// ending in a fade into the game scene. Texts in `language` (English when empty).
+void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string& language);
 
 void buildPreviewScene(Scene& scene, int32_t levelNumber, const std::string& levelFile);
 

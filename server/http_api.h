@@ -1,0 +1,40 @@
+// quarro-server's HTTP routes: session checks, rate limits, body checks, and the store behind them.
+#pragma once
+
+#include "backend_store.h"
+#include "server_config.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace quarro::server {
+
+// A token bucket per device or account: `perSecond` requests on average, `burst` at once. It lives in
+// each server process only; several servers each give a device its own allowance.
+class RateLimiter {
+  public:
+    RateLimiter(double perSecond, double burst) : perSecond_(perSecond), burst_(burst) {}
+    bool allow(const std::string& key);
+
+  private:
+    struct Bucket {
+        double tokens;
+        std::chrono::steady_clock::time_point last;
+    };
+    double perSecond_, burst_;
+    std::mutex mutex_;
+    std::map<std::string, Bucket> buckets_;
+};
+
+// Registers every route on `http`. Each worker thread keeps one database connection of its own and
+// makes it again when the database has gone away, so a restarted database needs no server restart.
+void installRoutes(httplib::Server& http, const ServerConfig& config, BackendStore& store, RateLimiter& limiter);
+
+} // namespace quarro::server

@@ -1,0 +1,297 @@
+// Taking a board's state from its objects and putting it back.
+#include "board/board_state.h"
+
+#include "engine/effects.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "rules/cube.h"
+
+#include <map>
+
+namespace quarro {
+namespace {
+
+// The waypoint records of one capture, each once, however many journeys share it.
+class WaypointTable {
+  public:
+    explicit WaypointTable(std::vector<BoardState::Waypoint>& out) : out_(out) {}
+
+    int32_t indexOf(const std::shared_ptr<CubeSource>& record) {
+        if (!record) return -1;
+        const auto found = index_.find(record.get());
+        if (found != index_.end()) return found->second;
+        const auto index = static_cast<int32_t>(out_.size());
+        out_.push_back({record->cubeId, record->position});
+        index_.emplace(record.get(), index);
+        return index;
+    }
+    std::vector<int32_t> indicesOf(const CubeSourceList& list) {
+        std::vector<int32_t> indices;
+        indices.reserve(list.size());
+        for (const auto& record : list)
+            indices.push_back(indexOf(record));
+        return indices;
+    }
+
+  private:
+    std::vector<BoardState::Waypoint>& out_;
+    std::map<const CubeSource*, int32_t> index_;
+};
+
+// Fresh records for a restore: the state stays reusable, and records shared at the capture are
+// shared again.
+class WaypointRecords {
+  public:
+    explicit WaypointRecords(const std::vector<BoardState::Waypoint>& waypoints) {
+        records_.reserve(waypoints.size());
+        for (const auto& w : waypoints)
+            records_.push_back(std::make_shared<CubeSource>(w.cubeId, w.position));
+    }
+    std::shared_ptr<CubeSource> at(int32_t index) const {
+        return index < 0 ? nullptr : records_[static_cast<size_t>(index)];
+    }
+    CubeSourceList listOf(const std::vector<int32_t>& indices) const {
+        CubeSourceList list;
+        list.reserve(indices.size());
+        for (int32_t i : indices)
+            list.push_back(at(i));
+        return list;
+    }
+
+  private:
+    std::vector<std::shared_ptr<CubeSource>> records_;
+};
+
+BoardState::Look lookOf(const std::shared_ptr<Material>& material) {
+    return {material, material ? *material : Material{}};
+}
+
+void putBack(const BoardState::Look& look) {
+    if (look.material) *look.material = look.value;
+}
+
+void addLook(std::vector<BoardState::Look>& looks, const Handle<MeshRenderer>& renderer) {
+    if (renderer && renderer->material) looks.push_back(lookOf(renderer->material));
+}
+
+BoardState::Character captureCharacter(const Handle<GameObject>& object, const PlayerBase& p,
+                                       WaypointTable& waypoints) {
+    BoardState::Character c;
+    c.object = object;
+    c.shown = object->shown();
+    c.localPosition = object->localPosition;
+    c.localEuler = object->localEuler;
+    c.pInfo = p.pInfo;
+    c.falling = p.falling;
+    c.fallDelayTotal = p.fallDelayTotal;
+    c.locked = p.locked;
+    c.finished = p.finished;
+    c.mirror = p.mirror;
+    c.walking = p.walking;
+    c.difference = p.difference;
+    c.waitForWalkingMovement = p.waitForWalkingMovement;
+    c.movementKey = p.ANIM_CURRENT_MOVEMENT_KEY;
+    c.animationList = p.animationList;
+    c.moveQueue = p.moveQueue;
+    c.temporaryMoveQueue = p.temporaryMoveQueue;
+    c.recordPlayerMove = p.recordPlayerMove;
+    c.recordRouteList = p.recordRouteList;
+    c.playerMovingOnCube = p.playerMovingOnCube;
+    c.cubeMoving = p.cubeMoving;
+    c.rideWaypoints = waypoints.indicesOf(p.cubeMoveDestinationList);
+    c.rideCurrent = waypoints.indexOf(p.cubeMoveCurrentDestination);
+    c.rideLastPosition = p.lastPosition;
+    c.playerFadeOut = p.playerFadeOut;
+    c.playerFadeOutDuration = p.playerFadeOutDuration;
+    c.hidePlayerAnim = p.hidePlayerAnim;
+    c.hideplayerAnimationDelay = p.hideplayerAnimationDelay;
+    c.dieAnimationPlaying = p.dieAnimationPlaying;
+    c.fallingFromKillTriggered = p.fallingFromKillTriggered;
+    c.iddlePlay = p.iddlePlay;
+    if (const auto* player = dynamic_cast<const Player*>(&p)) c.moveCounter = player->moveCounter;
+    for (const auto& body : p.playerRenderers)
+        addLook(c.looks, body);
+    addLook(c.looks, p.bearRenderer);
+    return c;
+}
+
+void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const WaypointRecords& records,
+                      Engine& engine) {
+    GameObject& object = *c.object;
+    object.localPosition = c.localPosition;
+    object.localEuler = c.localEuler;
+    p.pInfo = c.pInfo;
+    p.falling = c.falling;
+    p.fallDelayTotal = c.fallDelayTotal;
+    p.locked = c.locked;
+    p.finished = c.finished;
+    p.mirror = c.mirror;
+    p.walking = c.walking;
+    p.difference = c.difference;
+    p.waitForWalkingMovement = c.waitForWalkingMovement;
+    p.ANIM_CURRENT_MOVEMENT_KEY = c.movementKey;
+    p.animationList = c.animationList;
+    p.moveQueue = c.moveQueue;
+    p.temporaryMoveQueue = c.temporaryMoveQueue;
+    p.recordPlayerMove = c.recordPlayerMove;
+    p.recordRouteList = c.recordRouteList;
+    p.playerMovingOnCube = c.playerMovingOnCube;
+    p.cubeMoving = c.cubeMoving;
+    p.cubeMoveDestinationList = records.listOf(c.rideWaypoints);
+    p.cubeMoveCurrentDestination = records.at(c.rideCurrent);
+    p.lastPosition = c.rideLastPosition;
+    p.playerFadeOut = c.playerFadeOut;
+    p.playerFadeOutDuration = c.playerFadeOutDuration;
+    p.hidePlayerAnim = c.hidePlayerAnim;
+    p.hideplayerAnimationDelay = c.hideplayerAnimationDelay;
+    p.dieAnimationPlaying = c.dieAnimationPlaying;
+    p.fallingFromKillTriggered = c.fallingFromKillTriggered;
+    p.iddlePlay = c.iddlePlay;
+    if (auto* player = dynamic_cast<Player*>(&p); player && c.moveCounter) player->moveCounter = *c.moveCounter;
+    for (const auto& look : c.looks)
+        putBack(look);
+    // A jump's delayed start belongs to the step being taken back.
+    engine.scheduler().cancel(p, "setPlayerCurrentTrigger");
+    if (p.playerAnim) p.playerAnim->setTrigger(c.walking ? c.movementKey : PlayerAnimKeys::ANIM_KEY_STOP);
+    if (!c.walking) p.stopWakingAudio();
+    object.setShown(c.shown);
+}
+
+BoardState::Piece capturePiece(const Handle<GameObject>& object, const CubeBase& cube, WaypointTable& waypoints) {
+    BoardState::Piece s;
+    s.object = object;
+    s.shown = object->shown();
+    s.localPosition = object->localPosition;
+    s.localEuler = object->localEuler;
+    s.cubeId = cube.cubeInfo.cubeId;
+    s.health = cube.cubeInfo.health;
+    s.visible = cube.cubeInfo.visible;
+    s.falling = cube.falling;
+    s.isDied = cube.isDied;
+    s.killing = cube.killing;
+    s.killingDelay = cube.killingDelay;
+    s.cubeHideAnim = cube.cubeHideAnim;
+    s.vanished = cube.vanished();
+    s.moving = cube.moving;
+    s.cubeSourceMoved = cube.cubeSourceMoved;
+    s.travelWaypoints = waypoints.indicesOf(cube.destinationList);
+    s.travelCurrent = waypoints.indexOf(cube.currentDestination);
+    s.travelLastPosition = cube.lastPosition;
+    s.isFlashing = cube.isFlashing;
+    s.flashRoute = cube.flashRoute;
+    s.defaultColorGB = cube.defaultColorGB;
+    // The body's material, also before a hidden piece has started and taken it up.
+    s.looks.push_back(lookOf(cube.bodyRenderer ? cube.bodyRenderer->material : cube.cubeMaterialRenderer));
+    for (const auto& symbol : cube.symbolRenderers)
+        addLook(s.looks, symbol);
+    if (cube.playerLockParticle) {
+        s.lockEffectShown = cube.playerLockParticle->object().shown();
+        s.lockEffectPlaying = cube.playerLockParticle->isPlaying();
+    }
+    if (const auto* gameCube = dynamic_cast<const Cube*>(&cube); gameCube && gameCube->rbArrow)
+        s.recordArrowShown = gameCube->rbArrow->shown();
+    return s;
+}
+
+void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointRecords& records,
+                  void (*setVanished)(CubeBase&, bool)) {
+    GameObject& object = *s.object;
+    object.localPosition = s.localPosition;
+    object.localEuler = s.localEuler;
+    cube.cubeInfo.health = s.health;
+    cube.cubeInfo.visible = s.visible;
+    cube.falling = s.falling;
+    cube.isDied = s.isDied;
+    cube.killing = s.killing;
+    cube.killingDelay = s.killingDelay;
+    cube.cubeHideAnim = s.cubeHideAnim;
+    setVanished(cube, s.vanished);
+    cube.moving = s.moving;
+    cube.cubeSourceMoved = s.cubeSourceMoved;
+    cube.destinationList = records.listOf(s.travelWaypoints);
+    cube.currentDestination = records.at(s.travelCurrent);
+    cube.lastPosition = s.travelLastPosition;
+    cube.isFlashing = s.isFlashing;
+    cube.flashRoute = s.flashRoute;
+    cube.defaultColorGB = s.defaultColorGB;
+    for (const auto& look : s.looks)
+        putBack(look);
+    if (s.looks.front().material) {
+        cube.cubeMaterialRenderer = s.looks.front().material;
+        if (cube.bodyRenderer) cube.bodyRenderer->material = cube.cubeMaterialRenderer;
+    }
+    object.setShown(s.shown);
+    if (cube.playerLockParticle) {
+        cube.playerLockParticle->object().setShown(s.lockEffectShown);
+        if (s.lockEffectPlaying && !cube.playerLockParticle->isPlaying()) cube.playerLockParticle->play();
+        if (!s.lockEffectPlaying && cube.playerLockParticle->isPlaying()) cube.playerLockParticle->stop();
+    }
+    if (auto* gameCube = dynamic_cast<Cube*>(&cube); gameCube && gameCube->rbArrow && s.recordArrowShown)
+        gameCube->rbArrow->setShown(*s.recordArrowShown);
+}
+
+} // namespace
+
+void BoardState::setVanished(CubeBase& cube, bool vanished) {
+    cube.gone_ = vanished;
+}
+
+bool BoardState::Look::operator==(const Look& o) const {
+    return value.color == o.value.color && value.shader == o.value.shader &&
+           value.emission == o.value.emission && value.texture == o.value.texture;
+}
+
+BoardState BoardState::capture(const BoardController& board) {
+    BoardState state;
+    state.level_ = board.loadedLevel;
+    WaypointTable waypoints(state.waypoints_);
+    for (const auto& object : board.playerCubes)
+        if (object)
+            if (const auto* p = object->getComponent<PlayerBase>())
+                state.characters_.push_back(captureCharacter(object, *p, waypoints));
+    if (board.platform)
+        for (GameObject* child : board.platform->children())
+            if (const auto* cube = child->getComponent<CubeBase>())
+                state.pieces_.push_back(capturePiece(Handle<GameObject>(child), *cube, waypoints));
+    state.gridHeight_ = board.platformCubes.height();
+    state.gridWidth_ = board.platformCubes.width();
+    state.grid_.reserve(static_cast<size_t>(state.gridHeight_) * static_cast<size_t>(state.gridWidth_));
+    for (int32_t r = 0; r < state.gridHeight_; ++r)
+        for (int32_t c = 0; c < state.gridWidth_; ++c)
+            state.grid_.push_back(board.platformCubes.at(r, c));
+    state.deletedCubes_ = board.deletedCubes;
+    state.moveConflict_ = board.moveConflict;
+    state.cubeMovingList_ = board.cubeMovingList;
+    state.loadedHint_ = board.loadedHint;
+    return state;
+}
+
+bool BoardState::restorableInto(const BoardController& board) const {
+    if (board.loadedLevel != level_) return false;
+    if (board.platformCubes.height() != gridHeight_ || board.platformCubes.width() != gridWidth_) return false;
+    for (const auto& c : characters_)
+        if (!c.object || !c.object->getComponent<PlayerBase>()) return false;
+    for (const auto& p : pieces_)
+        if (!p.object || !p.object->getComponent<CubeBase>()) return false;
+    return true;
+}
+
+bool BoardState::restore(BoardController& board) const {
+    if (!restorableInto(board)) return false;
+    const WaypointRecords records(waypoints_);
+    for (const auto& c : characters_)
+        restoreCharacter(c, *c.object->getComponent<PlayerBase>(), records, board.engine());
+    for (const auto& p : pieces_)
+        restorePiece(p, *p.object->getComponent<CubeBase>(), records, &BoardState::setVanished);
+    size_t i = 0;
+    for (int32_t r = 0; r < gridHeight_; ++r)
+        for (int32_t c = 0; c < gridWidth_; ++c)
+            board.platformCubes.at(r, c) = grid_[i++];
+    board.deletedCubes = deletedCubes_;
+    board.moveConflict = moveConflict_;
+    board.cubeMovingList = cubeMovingList_;
+    board.loadedHint = loadedHint_;
+    return true;
+}
+
+} // namespace quarro

@@ -1,0 +1,160 @@
+// The whole state of a board as a value: taken from the board's objects and put back into them, so that a
+// move can be taken back or tried out without building anything again.
+#pragma once
+
+#include "board/board_controller.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/render.h"
+#include "level/cube_info.h"
+#include "level/level_data.h"
+#include "play/player.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarro {
+
+class CubeBase;
+
+// What a board is made of while it is played: every character and every piece object under the board
+// root (broken ones too, while they are still there), the grid, the controller's lists and the hint
+// list. The scene around the board (panels, prompts, pause, the intro hold, stored settings) is not
+// part of it, nor are the looks that are pure presentation (particles flying, the animation clip in
+// progress, gesture starts).
+//
+// A state is captured from a board and restored into the same board: the very objects it was taken
+// from get their values back, nothing is created. A piece that fades out after breaking is destroyed
+// unless the board keeps vanished pieces (`BoardController::keepsVanishedPieces`), so a board that
+// will be restored after a piece broke must keep them.
+class BoardState {
+  public:
+    // A waypoint of a journey, by value; `shared` says which other entry of the same state is the
+    // same record (the travelling piece and its rider hold one record between them).
+    struct Waypoint {
+        int32_t cubeId = 0;
+        Vec3 position{};
+        bool operator==(const Waypoint&) const = default;
+    };
+
+    // One material object and its values. Looks compare by the values the game changes (colour,
+    // shader, emission, texture): a double piece given a fresh copy of the same look looks the same.
+    struct Look {
+        std::shared_ptr<Material> material;
+        Material value;
+        bool operator==(const Look& o) const;
+    };
+
+    struct Character {
+        Handle<GameObject> object;
+        bool shown = false;
+        Vec3 localPosition{};
+        Vec3 localEuler{};
+        PlayerInfo pInfo;
+        bool falling = false;
+        float fallDelayTotal = 0;
+        bool locked = false;
+        bool finished = false;
+        bool mirror = false;
+        bool walking = false;
+        float difference = 1;
+        float waitForWalkingMovement = 0;
+        std::string movementKey;
+        std::vector<std::string> animationList;
+        std::vector<Vec3> moveQueue;
+        std::vector<Vec3> temporaryMoveQueue;
+        bool recordPlayerMove = false;
+        std::vector<Vec3> recordRouteList;
+        bool playerMovingOnCube = false;
+        bool cubeMoving = false;
+        // Indices into `BoardState::waypoints_`; -1 for none.
+        std::vector<int32_t> rideWaypoints;
+        int32_t rideCurrent = -1;
+        Vec3 rideLastPosition{};
+        bool playerFadeOut = false;
+        float playerFadeOutDuration = 0;
+        bool hidePlayerAnim = false;
+        float hideplayerAnimationDelay = 0;
+        bool dieAnimationPlaying = false;
+        bool fallingFromKillTriggered = false;
+        bool iddlePlay = true;
+        // The game scene's characters count their accepted moves; the tutorial's do not.
+        std::optional<int32_t> moveCounter;
+        std::vector<Look> looks;
+        bool operator==(const Character&) const = default;
+    };
+
+    struct Piece {
+        Handle<GameObject> object;
+        bool shown = false;
+        Vec3 localPosition{};
+        Vec3 localEuler{};
+        int32_t cubeId = 0;
+        int32_t health = 1;
+        bool visible = false;
+        bool falling = false;
+        bool isDied = false;
+        bool killing = false;
+        float killingDelay = 0;
+        bool cubeHideAnim = false;
+        bool vanished = false;
+        bool moving = false;
+        bool cubeSourceMoved = false;
+        std::vector<int32_t> travelWaypoints;
+        int32_t travelCurrent = -1;
+        Vec3 travelLastPosition{};
+        bool isFlashing = false;
+        bool flashRoute = true;
+        float defaultColorGB = 1;
+        // The body's material first (a double piece changes which one it is), then the symbols'.
+        std::vector<Look> looks;
+        bool lockEffectShown = false;
+        bool lockEffectPlaying = false;
+        std::optional<bool> recordArrowShown;
+        bool operator==(const Piece&) const = default;
+    };
+
+    // The board as it stands now.
+    static BoardState capture(const BoardController& board);
+    // Puts every object of the state back as it was. False, with nothing changed, when the board was
+    // rebuilt since the capture or an object of the state is gone.
+    bool restore(BoardController& board) const;
+    // Whether `restore` into `board` would succeed.
+    bool restorableInto(const BoardController& board) const;
+
+    // Equal states describe the same board: the same objects, each with the same values.
+    bool operator==(const BoardState&) const = default;
+
+    const std::vector<Character>& characters() const { return characters_; }
+    const std::vector<Piece>& pieces() const { return pieces_; }
+    const std::vector<Waypoint>& waypoints() const { return waypoints_; }
+    const std::vector<Handle<GameObject>>& grid() const { return grid_; }
+    int32_t gridHeight() const { return gridHeight_; }
+    int32_t gridWidth() const { return gridWidth_; }
+    const std::vector<DeletedCube>& deletedCubes() const { return deletedCubes_; }
+    const std::vector<Handle<GameObject>>& moveConflict() const { return moveConflict_; }
+    const std::vector<int32_t>& cubeMovingList() const { return cubeMovingList_; }
+    const std::vector<std::string>& loadedHint() const { return loadedHint_; }
+
+  private:
+    static void setVanished(CubeBase& cube, bool vanished);
+
+    // The level record the board was built from: a rebuilt board has a new one.
+    std::shared_ptr<const LevelDO> level_;
+    std::vector<Character> characters_;
+    std::vector<Piece> pieces_;
+    std::vector<Waypoint> waypoints_;
+    int32_t gridHeight_ = 0;
+    int32_t gridWidth_ = 0;
+    std::vector<Handle<GameObject>> grid_;
+    std::vector<DeletedCube> deletedCubes_;
+    std::vector<Handle<GameObject>> moveConflict_;
+    std::vector<int32_t> cubeMovingList_;
+    std::vector<std::string> loadedHint_;
+};
+
+} // namespace quarro

@@ -1,0 +1,43 @@
+// Parts both play scenes (the game and the tutorial) build the same way: the camera framing the board and
+// the controller's eight sound sources.
+#pragma once
+
+#include "engine/handle.h"
+#include "engine/object.h"
+
+namespace quarro {
+
+class BoardController;
+class Button;
+class Camera;
+class Scene;
+class Text;
+
+// Keeps the camera framed on the board, whatever its size, with room for the controls round it.
+class BoardFraming : public Component {
+  public:
+    Handle<Camera> camera;
+    Handle<BoardController> board;
+
+    void update(float) override;
+};
+
+// Board loss, fall, level won, button click, the level-selection music and the three in-game tracks, in
+// the order the scene controllers take them.
+void addSceneSources(GameObject& camera);
+
+// The on-screen joystick at the bottom right of `panel`: "Joystick" with the buttons "Up", "Down", "Left"
+// and "Right", which the scene wires.
+GameObject& buildJoystickPad(Scene& scene, GameObject& panel);
+
+// The menu button at the top right of `panel`, "MenuButton", which the scene wires.
+Button& buildMenuButton(Scene& scene, GameObject& panel);
+
+// The hint button left of the menu button, "HintButton": a coin "Coin" and the coin count "HintCount".
+struct HintButtonParts {
+    Button& button;
+    Text& count;
+};
+HintButtonParts buildHintButton(Scene& scene, GameObject& panel);
+
+} // namespace quarro

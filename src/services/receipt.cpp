@@ -1,0 +1,139 @@
+// Purchase receipts signed with HMAC-SHA-256 (libcrypto) and read with the game's JSON reader.
+#include "services/receipt.h"
+
+#include "engine/json.h"
+#include "services/json_text.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <array>
+#include <fstream>
+#include <set>
+
+namespace quarro {
+
+namespace {
+
+constexpr size_t kSignatureDigits = 64;
+
+bool usableId(std::string_view id) {
+    return !id.empty() && id.find('\n') == std::string_view::npos;
+}
+
+bool lowercaseHex(std::string_view text) {
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::optional<Receipt> refuse(std::string* error, std::string reason) {
+    if (error) *error = std::move(reason);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string receiptSignature(const Receipt& receipt, std::string_view key) {
+    if (!usableId(receipt.productId) || !usableId(receipt.transactionId)) return {};
+    const std::string message =
+        receipt.productId + "\n" + receipt.transactionId + "\n" + std::to_string(receipt.purchasedAt);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+              message.size(), digest.data(), &length))
+        return {};
+    constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size_t(length) * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 0xfu];
+    }
+    return hex;
+}
+
+std::string signReceipt(const Receipt& receipt, std::string_view key) {
+    const std::string signature = receiptSignature(receipt, key);
+    if (signature.empty()) return {};
+    return JsonObjectWriter()
+        .text("store", receipt.store)
+        .text("productId", receipt.productId)
+        .text("transactionId", receipt.transactionId)
+        .integer("purchasedAt", receipt.purchasedAt)
+        .text("signature", signature)
+        .str();
+}
+
+std::optional<Receipt> parseReceipt(std::string_view text, std::string* error) {
+    json::Result parsed = json::parse(text);
+    if (!parsed.ok()) return refuse(error, "receipt: " + parsed.error);
+    const json::Value& root = *parsed.value;
+    if (root.type() != json::Type::Object)
+        return refuse(error, "receipt: expected an object, found " + std::string(json::describe(root)));
+
+    static const std::set<std::string, std::less<>> members{"store", "productId", "transactionId",
+                                                            "purchasedAt", "signature"};
+    std::set<std::string, std::less<>> seen;
+    for (const auto& m : root.asObject()) {
+        if (!members.count(m.key)) return refuse(error, "receipt." + m.key + ": not a member of a receipt");
+        if (!seen.insert(m.key).second) return refuse(error, "receipt." + m.key + ": given twice");
+    }
+    for (const auto& name : members)
+        if (!seen.count(name)) return refuse(error, "receipt." + name + ": missing");
+
+    Receipt r;
+    const auto text_of = [&](const char* name, std::string& out) -> bool {
+        const json::Value& v = *root.find(name);
+        if (v.type() != json::Type::String) {
+            refuse(error, std::string("receipt.") + name + ": expected a string, found " +
+                              std::string(json::describe(v)));
+            return false;
+        }
+        out = v.asString();
+        return true;
+    };
+    if (!text_of("store", r.store) || !text_of("productId", r.productId) ||
+        !text_of("transactionId", r.transactionId) || !text_of("signature", r.signature))
+        return std::nullopt;
+    if (r.store != kLocalStoreName)
+        return refuse(error, "receipt.store: \"" + r.store + "\" is not " + jsonQuoted(kLocalStoreName));
+    if (!usableId(r.productId)) return refuse(error, "receipt.productId: must be a non-empty line");
+    if (!usableId(r.transactionId)) return refuse(error, "receipt.transactionId: must be a non-empty line");
+
+    const json::Value& at = *root.find("purchasedAt");
+    if (at.type() != json::Type::Number || !at.asNumber().integral || !at.asNumber().fitsInt64)
+        return refuse(error, "receipt.purchasedAt: expected a whole number of seconds, found " +
+                                 std::string(json::describe(at)));
+    if (at.asNumber().integer < 0) return refuse(error, "receipt.purchasedAt: must not be negative");
+    r.purchasedAt = at.asNumber().integer;
+
+    if (r.signature.size() != kSignatureDigits || !lowercaseHex(r.signature))
+        return refuse(error, "receipt.signature: expected 64 lowercase hex digits");
+    return r;
+}
+
+bool verifyReceipt(const Receipt& receipt, std::string_view key) {
+    if (receipt.store != kLocalStoreName) return false;
+    const std::string expected = receiptSignature(receipt, key);
+    if (expected.empty() || receipt.signature.size() != expected.size()) return false;
+    return CRYPTO_memcmp(expected.data(), receipt.signature.data(), expected.size()) == 0;
+}
+
+std::optional<std::string> readReceiptKey(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        if (error) *error = file.string() + ": the receipt key cannot be read";
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+        if (error) *error = file.string() + ": the receipt key (its first line) is empty";
+        return std::nullopt;
+    }
+    return line;
+}
+
+} // namespace quarro
