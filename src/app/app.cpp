@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
@@ -105,6 +108,7 @@ int App::run() {
 
 std::optional<int> App::start() {
     const Options& o = options_;
+    startedAt_ = std::chrono::steady_clock::now();
     // A bad script is refused before anything runs.
     if (!o.inputScript.empty()) {
         std::string error;
@@ -137,7 +141,9 @@ std::optional<int> App::start() {
         config.height = o.height;
         config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
         config.sound = !o.headless && !config.offscreen;
-        config.vsync = !o.fixedDt && !o.headless;
+        // A fixed frame time in a window replays as fast as it can, as headless runs do.
+        config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
+        config.frameCache = o.frameCache;
         platform_ = createSdlPlatform(config, error);
         if (!platform_) {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
@@ -177,6 +183,18 @@ std::optional<int> App::start() {
 
     fixedStep_ = o.fixedDt || o.headless;
     fixedDt_ = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
+    // A window shows no more frames than the display can (or --max-fps asks); runs nobody watches,
+    // headless and offscreen, go as fast as they can unless --max-fps says otherwise. In a browser
+    // the page's animation frames pace the game.
+#ifdef __EMSCRIPTEN__
+    const bool paced = false;
+#else
+    const bool paced = o.maxFps || (platform_->windowed() && !fixedStep_);
+#endif
+    pacer_ = FramePacer(paced ? frameInterval(o.maxFps.value_or(0), o.maxFps.has_value(), platform_->refreshRate()) : 0);
+    // The display's refresh paces the loop when vsync was granted and the cap is no lower than it.
+    displayPaces_ = platform_->vsync() && platform_->refreshRate() > 0 &&
+                    pacer_.interval() <= 1.0 / platform_->refreshRate() + 1e-6;
     last_ = platform_->seconds();
     return std::nullopt;
 }
@@ -198,8 +216,17 @@ bool App::frame() {
     }
     if (script_) script_->beforeFrame(engine);
     engine.step(dt);
-    platform_->present(engine);
+    const bool shown = platform_->present(engine);
     ++frames_;
+    if (frames_ == 1 && platform_->windowed())
+        engine.log().write("first frame shown " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - startedAt_)
+                                              .count()) +
+                           " ms after start");
+    if (shown && displayPaces_) pacer_.resync(platform_->seconds());
+    else if (double wait = pacer_.waitAfterFrame(platform_->seconds()); wait > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
 
     std::string error;
     if (script_) {

@@ -25,6 +25,9 @@ const char* usageText() {
            "  --frames N             run N frames, then exit (default with --screenshot: 1)\n"
            "  --quit-after SECONDS   exit after this much game time\n"
            "  --size WxH             window or offscreen size in pixels (default 1280x720)\n"
+           "  --max-fps N            at most N frames a second in a window (default: the display's rate,\n"
+           "                         60 when unknown; 0: uncapped)\n"
+           "  --no-frame-cache       redraw every layer of every frame instead of reusing what is unchanged\n"
            "  --lang NAME            interface language instead of the device's (for example English)\n"
            "  --backend MODE         the coin account's backend: local (in the data folder, the default),\n"
            "                         offline (reported unreachable) or a quarro-server address\n"
@@ -110,6 +113,14 @@ const std::map<std::string, Spec>& specs() {
              o.height = h;
              return std::string();
          }}},
+        {"--max-fps", {true, [](Options& o, const std::string& v) {
+             int n;
+             if (!parseNumber(v, n) || n < 0 || n > 1000)
+                 return "--max-fps must be a whole number of frames a second from 0 (uncapped) to 1000, not '" + v + "'";
+             o.maxFps = n;
+             return std::string();
+         }}},
+        {"--no-frame-cache", {false, [](Options& o, const std::string&) { o.frameCache = false; return std::string(); }}},
         {"--lang", {true, [](Options& o, const std::string& v) {
              if (v.empty()) return std::string("--lang needs a language name");
              o.lang = v;

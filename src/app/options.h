@@ -20,6 +20,10 @@ struct Options {
     std::string screenshot;
     std::optional<long> frames;
     std::optional<double> quitAfter;  // game seconds
+    // --max-fps: the most frames a second a drawn run shows (0: as many as the machine can).
+    std::optional<int> maxFps;
+    // --no-frame-cache: draw every layer of every frame, for comparing against the cached drawing.
+    bool frameCache = true;
     int width = 1280;
     int height = 720;
     std::string lang;

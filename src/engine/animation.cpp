@@ -24,13 +24,17 @@ void Animator::addState(std::string name, AnimClip clip) {
 }
 
 void Animator::addState(std::string name, std::shared_ptr<const AnimClip> clip) {
-    if (clip) states_[std::move(name)] = std::move(clip);
+    if (!clip) return;
+    if (name == current_) clip_ = clip.get();
+    states_[std::move(name)] = std::move(clip);
 }
 
 void Animator::copyStatesFrom(const Animator& other) {
     states_ = other.states_;
     transitions_ = other.transitions_;
     defaultState_ = other.defaultState_;
+    auto it = states_.find(current_);
+    clip_ = it == states_.end() ? nullptr : it->second.get();
 }
 
 void Animator::addTransition(std::string trigger, std::string state) {
@@ -52,16 +56,17 @@ void Animator::resetTrigger(const std::string&) {
 }
 
 void Animator::play(const std::string& state) {
-    if (!states_.count(state)) return;
+    auto it = states_.find(state);
+    if (it == states_.end()) return;
     current_ = state;
+    clip_ = it->second.get();
     time_ = 0;
     apply();
 }
 
 void Animator::update(float dt) {
-    auto it = states_.find(current_);
-    if (it == states_.end()) return;
-    const AnimClip& clip = *it->second;
+    if (!clip_) return;
+    const AnimClip& clip = *clip_;
     double before = time_;
     time_ += static_cast<double>(dt) * speed;
     for (auto& [at, call] : clip.events)
@@ -79,23 +84,40 @@ void Animator::update(float dt) {
     apply();
 }
 
-namespace {
-void setAlpha(GameObject& o, float a) {
-    if (auto* mr = o.getComponent<MeshRenderer>()) mr->material->color.a = a;
-    if (auto* g = o.getComponent<UIGraphic>()) g->color.a = a;
-    if (auto* cg = o.getComponent<CanvasGroup>()) cg->alpha = a;
+void Animator::resolveTargets() {
+    targets_.clear();
+    for (const auto& curve : clip_->curves) {
+        Target t;
+        t.object = curve.target.empty() ? &object() : object().find(curve.target);
+        if (t.object) {
+            t.rect = t.object->getComponent<RectTransform>();
+            if (curve.property == AnimProperty::Alpha) {
+                t.mesh = t.object->getComponent<MeshRenderer>();
+                t.graphic = t.object->getComponent<UIGraphic>();
+                t.group = t.object->getComponent<CanvasGroup>();
+            }
+        }
+        targets_.push_back(t);
+    }
+    resolvedFor_ = clip_;
+    resolvedAt_ = GameObject::treeVersion();
 }
-} // namespace
 
 void Animator::apply() {
-    auto it = states_.find(current_);
-    if (it == states_.end()) return;
-    for (const auto& curve : it->second->curves) {
-        GameObject* target = curve.target.empty() ? &object() : object().find(curve.target);
+    if (!clip_) return;
+    if (resolvedFor_ != clip_ || resolvedAt_ != GameObject::treeVersion()) resolveTargets();
+    const AnimClip* clip = clip_;
+    for (size_t i = 0; i < clip->curves.size(); ++i) {
+        // Showing an object runs its hooks, which may start another state of this very animator;
+        // that state has then applied itself, and the rest of this one no longer counts.
+        if (clip_ != clip || resolvedFor_ != clip) break;
+        const AnimCurve& curve = clip->curves[i];
+        const Target t = targets_[i];
+        GameObject* target = t.object;
         if (!target) continue;
         float v = curve.sample(static_cast<float>(time_));
         // Interface objects move by their anchored position, everything else by its local position.
-        auto* rt = target->getComponent<RectTransform>();
+        RectTransform* rt = t.rect;
         switch (curve.property) {
         case AnimProperty::PositionX: (rt ? rt->anchoredPosition.x : target->localPosition.x) = v; break;
         case AnimProperty::PositionY: (rt ? rt->anchoredPosition.y : target->localPosition.y) = v; break;
@@ -107,7 +129,11 @@ void Animator::apply() {
         case AnimProperty::ScaleY: target->localScale.y = v; break;
         case AnimProperty::ScaleZ: target->localScale.z = v; break;
         case AnimProperty::ScaleUniform: target->localScale = {v, v, v}; break;
-        case AnimProperty::Alpha: setAlpha(*target, v); break;
+        case AnimProperty::Alpha:
+            if (t.mesh) t.mesh->material->color.a = v;
+            if (t.graphic) t.graphic->color.a = v;
+            if (t.group) t.group->alpha = v;
+            break;
         case AnimProperty::Shown: target->setShown(v >= 0.5f); break;
         }
     }

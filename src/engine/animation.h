@@ -11,6 +11,11 @@
 
 namespace quarro {
 
+class CanvasGroup;
+class MeshRenderer;
+class RectTransform;
+class UIGraphic;
+
 enum class AnimProperty {
     PositionX, PositionY, PositionZ,
     RotationX, RotationY, RotationZ,
@@ -67,8 +72,21 @@ public:
     void update(float dt) override;
 
 private:
+    // What a curve moves, looked up once when a state starts and again only when a tree changes shape.
+    struct Target {
+        GameObject* object = nullptr;
+        RectTransform* rect = nullptr;
+        MeshRenderer* mesh = nullptr;
+        UIGraphic* graphic = nullptr;
+        CanvasGroup* group = nullptr;
+    };
     void apply();
+    void resolveTargets();
     std::map<std::string, std::shared_ptr<const AnimClip>> states_;
+    const AnimClip* clip_ = nullptr; // the current state's
+    std::vector<Target> targets_;    // one per curve of clip_
+    const AnimClip* resolvedFor_ = nullptr;
+    uint64_t resolvedAt_ = 0;        // GameObject::treeVersion() then
     std::map<std::string, std::string> transitions_;
     std::string defaultState_;
     std::string current_;

@@ -11,7 +11,6 @@ namespace quarro {
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->engine(); }
 
-bool Component::isActive() const { return enabled_ && !destroyed_ && object_ && object_->active_; }
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -19,7 +18,12 @@ void Component::setEnabled(bool on) {
     object_->scene().syncComponent(*this);
 }
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) { treeChanged(); }
+
+void GameObject::setName(std::string name) {
+    name_ = std::move(name);
+    treeChanged();
+}
 GameObject::~GameObject() = default;
 
 Engine& GameObject::engine() const { return scene_->engine(); }
@@ -49,6 +53,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         scene_->removeRoot(this);
     }
     parent_ = parent;
+    treeChanged();
     if (parent_) parent_->children_.push_back(this);
     else scene_->roots_.push_back(this);
     if (keepWorld) {
@@ -86,6 +91,7 @@ void GameObject::setSiblingIndex(int index) {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     index = std::clamp(index, 0, static_cast<int>(list.size()));
     list.insert(list.begin() + index, this);
+    treeChanged();
 }
 
 std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
@@ -109,6 +115,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    treeChanged();
     scene_->registerComponent(raw);
 }
 
@@ -116,6 +123,7 @@ void GameObject::destroyComponent(Component& c) {
     if (c.destroyed_ || c.object_ != this) return;
     scene_->pendingComponentDestroy_.push_back(&c);
     c.destroyed_ = true;
+    treeChanged();
     scene_->syncComponent(c);
 }
 

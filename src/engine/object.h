@@ -1,6 +1,7 @@
 // Objects of a scene: the tree, the transform, the shown flag and the components they carry.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ public:
     virtual void awake() {}
     // Runs once, before the first update after the component became active.
     virtual void start() {}
-    virtual void update(float /*dt*/) {}
+    // A class that does not override this is never called for it again: its scene drops it from the
+    // frame's update list the first time.
+    virtual void update(float /*dt*/) { noUpdate_ = true; }
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
@@ -47,6 +50,7 @@ private:
     bool started_ = false;
     bool live_ = false; // onEnable has run without a matching onDisable
     bool destroyed_ = false;
+    bool noUpdate_ = false; // its class has no update of its own
 };
 
 class GameObject : public Tracked {
@@ -55,7 +59,7 @@ public:
     ~GameObject() override;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
 
@@ -118,6 +122,12 @@ public:
     Engine& engine() const;
     bool markedForDestroy() const { return destroying_; }
 
+    // Counts every change to any object tree's shape: objects made, destroyed, renamed, moved or
+    // reordered, components added or removed. What was looked up by path or by type before stays
+    // valid while it does not move, so lookups can be kept from frame to frame.
+    static uint64_t treeVersion() { return treeVersion_; }
+    static void treeChanged() { ++treeVersion_; }
+
 private:
     friend class Scene;
     friend class Component;
@@ -133,6 +143,9 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    static inline uint64_t treeVersion_ = 0;
 };
+
+inline bool Component::isActive() const { return enabled_ && !destroyed_ && object_ && object_->active_; }
 
 } // namespace quarro

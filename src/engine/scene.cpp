@@ -43,6 +43,7 @@ GameObject& Scene::createObject(std::string name, GameObject* parent) {
 void Scene::destroy(GameObject* object) {
     if (!object || object->destroying_) return;
     pendingDestroy_.emplace_back(object);
+    GameObject::treeChanged();
     // The tree goes inactive at once, so nothing destroyed updates or takes input this frame.
     std::vector<GameObject*> stack{object};
     while (!stack.empty()) {
@@ -92,6 +93,7 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 
 void Scene::registerComponent(Component* c) {
     components_.push_back(c);
+    updatingStale_ = true;
     syncComponent(*c);
 }
 
@@ -146,10 +148,20 @@ void Scene::runStarts() {
 }
 
 void Scene::runUpdates(float dt) {
-    const size_t n = components_.size();
+    // Only components whose class updates at all, in creation order; what is added during the
+    // updates waits for the next frame.
+    if (updatingStale_) {
+        updating_.clear();
+        for (Component* c : components_)
+            if (c && !c->noUpdate_) updating_.push_back(c);
+        updatingStale_ = false;
+    }
+    const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->live_ && c->isActive()) c->update(dt);
+        Component* c = updating_[i];
+        if (!c->started_ || !c->live_ || !c->isActive()) continue;
+        c->update(dt);
+        if (c->noUpdate_) updatingStale_ = true;
     }
 }
 
@@ -202,7 +214,9 @@ void Scene::removeDestroyed() {
     if (compactComponents_) {
         std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
         compactComponents_ = false;
+        updatingStale_ = true;
     }
+    if (any) GameObject::treeChanged();
     if (any)
         objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                       [](const std::unique_ptr<GameObject>& o) { return o->expired(); }),
@@ -211,6 +225,8 @@ void Scene::removeDestroyed() {
 
 void Scene::moveTreeTo(GameObject& root, Scene& other) {
     if (&other == this || root.parent_) return;
+    GameObject::treeChanged();
+    updatingStale_ = other.updatingStale_ = true;
     removeRoot(&root);
     std::vector<GameObject*> tree{&root};
     for (size_t i = 0; i < tree.size(); ++i)

@@ -85,6 +85,9 @@ private:
     int building_ = 0;
     std::vector<Handle<Component>> skippedDuringBuild_;
     bool compactComponents_ = false;
+    // The components the frame updates: those whose class has an update, in creation order.
+    std::vector<Component*> updating_;
+    bool updatingStale_ = true;
 };
 
 } // namespace quarro

@@ -10,7 +10,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,8 @@ constexpr int deviceChannels = 2;
 constexpr int bufferFrames = 1024;
 // A start in the middle of a clip begins with this short ramp, so it does not click.
 constexpr float offsetFadeSeconds = 0.005f;
+// Clips this long or longer (the music) are synthesised and converted off the main thread.
+[[maybe_unused]] constexpr float backgroundSeconds = 10.0f;
 static_assert(MIX_MAX_VOLUME == 128, "channelVolume() reads from 0 to 128");
 
 // SDL_mixer reports a finished channel to one plain function, from its audio thread as well.
@@ -45,9 +49,14 @@ Mix_Chunk chunkOver(std::vector<Uint8>& bytes) {
 } // namespace
 
 struct AudioMixer::State {
-    // A clip converted once to the device format.
+    // A clip converted once to the device format; long ones are made on a thread of their own.
+    struct Converted {
+        std::vector<Uint8> bytes;
+        std::string error;
+    };
     struct Chunk {
         AudioClipHandle clip; // held so that the key below cannot be reused by another clip
+        std::future<Converted> making;
         std::vector<Uint8> bytes;
         Mix_Chunk chunk{};
     };
@@ -72,10 +81,13 @@ struct AudioMixer::State {
     std::vector<std::unique_ptr<Voice>> voices;
     std::array<Voice*, channelCount> owner{}; // the voice that last started each channel
 
+    // The clip in the device format; null while it is still being made on its thread, or when it cannot be.
     Chunk* chunkFor(const AudioClipHandle& clip, Log& log);
-    std::vector<Uint8> convert(const AudioClip& clip, Log& log) const;
+    Converted convert(const AudioClip& clip) const;
     Voice& voiceFor(AudioSource& source);
     int freeChannel();
+    // True while the clip's samples are still being made on their thread (it starts them if need be).
+    bool stillMaking(const AudioClipHandle& clip, Log& log);
     bool owns(const Voice& v) const { return v.channel >= 0 && owner[static_cast<size_t>(v.channel)] == &v; }
     void halt(Voice& v);
     void start(Voice& v, AudioSource& source, float frameTime, Log& log);
@@ -83,14 +95,15 @@ struct AudioMixer::State {
     void applyVolume(const Voice& v, const AudioSource& source);
 };
 
-std::vector<Uint8> AudioMixer::State::convert(const AudioClip& clip, Log& log) const {
+AudioMixer::State::Converted AudioMixer::State::convert(const AudioClip& clip) const {
+    Converted out;
     const std::vector<int16_t>& samples = clip.samples();
-    if (samples.empty()) return {};
+    if (samples.empty()) return out;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip.sampleRate(), format, static_cast<Uint8>(channels),
                           rate) < 0) {
-        log.write("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());
-        return {};
+        out.error = "audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError();
+        return out;
     }
     size_t sourceBytes = samples.size() * sizeof(int16_t);
     std::vector<Uint8> bytes(sourceBytes * static_cast<size_t>(std::max(cvt.len_mult, 1)));
@@ -100,13 +113,14 @@ std::vector<Uint8> AudioMixer::State::convert(const AudioClip& clip, Log& log) c
         cvt.buf = bytes.data();
         cvt.len = static_cast<int>(sourceBytes);
         if (SDL_ConvertAudio(&cvt) != 0) {
-            log.write("audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError());
-            return {};
+            out.error = "audio: cannot convert clip '" + clip.name() + "': " + SDL_GetError();
+            return out;
         }
         made = static_cast<size_t>(cvt.len_cvt);
     }
     bytes.resize(made / frameBytes * frameBytes);
-    return bytes;
+    out.bytes = std::move(bytes);
+    return out;
 }
 
 AudioMixer::State::Chunk* AudioMixer::State::chunkFor(const AudioClipHandle& clip, Log& log) {
@@ -114,11 +128,37 @@ AudioMixer::State::Chunk* AudioMixer::State::chunkFor(const AudioClipHandle& cli
     if (it == chunks.end()) {
         auto c = std::make_unique<Chunk>();
         c->clip = clip;
-        c->bytes = convert(*clip, log);
-        c->chunk = chunkOver(c->bytes);
+#ifdef __EMSCRIPTEN__
+        // The page has no threads of its own: every clip is made at once.
+        const bool inBackground = false;
+#else
+        const bool inBackground = clip->length() >= backgroundSeconds;
+#endif
+        if (inBackground) {
+            // Music takes long to synthesise: the game goes on meanwhile, and the source starts
+            // sounding where it has got to once its samples are there.
+            c->making = std::async(std::launch::async, [this, clip] { return convert(*clip); });
+        } else {
+            Converted made = convert(*clip);
+            if (!made.error.empty()) log.write(made.error);
+            c->bytes = std::move(made.bytes);
+            c->chunk = chunkOver(c->bytes);
+        }
         it = chunks.emplace(clip.get(), std::move(c)).first;
     }
-    return it->second->bytes.empty() ? nullptr : it->second.get();
+    Chunk& c = *it->second;
+    if (c.making.valid()) {
+        if (c.making.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        Converted made = c.making.get();
+        if (!made.error.empty()) log.write(made.error);
+        c.bytes = std::move(made.bytes);
+        c.chunk = chunkOver(c.bytes);
+    }
+    return c.bytes.empty() ? nullptr : &c;
+}
+
+bool AudioMixer::State::stillMaking(const AudioClipHandle& clip, Log& log) {
+    return chunkFor(clip, log) == nullptr && chunks.at(clip.get())->making.valid();
 }
 
 AudioMixer::State::Voice& AudioMixer::State::voiceFor(AudioSource& source) {
@@ -225,6 +265,7 @@ void AudioMixer::State::sync(AudioSource& source, float frameTime, Log& log) {
         // A new start silences the old one at once, even while the new one still waits out its delay.
         halt(v);
         if (source.remainingDelay() > 0) return;
+        if (stillMaking(source.clip, log)) return; // tried again next frame, from where the source is then
         v.serial = source.playSerial();
         start(v, source, frameTime, log);
     }

@@ -12,8 +12,9 @@ public:
     virtual ~Platform() = default;
     // Moves window and input events into the engine; false once the player closed the game.
     virtual bool pollEvents(Engine& engine) = 0;
-    // Draws the active scene and lets the mixer follow the sound sources.
-    virtual void present(Engine& engine) = 0;
+    // Draws the active scene and lets the mixer follow the sound sources. True when a new frame was
+    // shown; false when nothing on screen changed and the last frame stays up.
+    virtual bool present(Engine& engine) = 0;
     // Writes what was last drawn as a PNG; false with a reason when it cannot.
     virtual bool screenshot(Engine& engine, const std::string& file, std::string& error) = 0;
     // True while the window has lost focus or is minimised: the game's clock stands still.
@@ -22,6 +23,12 @@ public:
     virtual double seconds() const = 0;
     // Waits a little while suspended, instead of spinning.
     virtual void idle() {}
+    // The display's refresh rate in frames a second, 0 when unknown or there is no display.
+    virtual int refreshRate() const { return 0; }
+    // True when showing a frame waits for the display's refresh (vsync was granted).
+    virtual bool vsync() const { return false; }
+    // True when frames are drawn into a visible window rather than offscreen or nowhere.
+    virtual bool windowed() const { return false; }
 };
 
 // No window and no sound: tests, tools and --headless runs.
@@ -29,7 +36,7 @@ class NullPlatform : public Platform {
 public:
     NullPlatform(int width, int height) : width_(width), height_(height) {}
     bool pollEvents(Engine& engine) override;
-    void present(Engine&) override {}
+    bool present(Engine&) override { return false; }
     bool screenshot(Engine&, const std::string& file, std::string& error) override;
     double seconds() const override;
 

@@ -10,6 +10,7 @@
 #include "engine/effects.h"
 #include "engine/render.h"
 #include "engine/scene.h"
+#include "platform/fingerprint.h"
 #include "platform/gl_util.h"
 
 namespace quarro {
@@ -118,6 +119,7 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     float bottom = 0;     // lowest y of the mesh, for the shadow
     Vec3 centre{};        // of the bounds
+    Vec3 boundsMin{}, boundsMax{};
 };
 
 struct GpuTexture {
@@ -222,6 +224,23 @@ struct SceneRenderer::State {
     const Camera fallbackCamera{};
     const Light fallbackLight{};
     uint64_t frame = 0;
+    // What prepare() worked out for render().
+    int width = 0, height = 0;
+    Mat4 viewProjection;
+    Vec3 eye{}, lightDirection{};
+    Color clearColor{}, skyTop{}, skyBottom{}, lightColor{};
+    float ambient = 0;
+    uint64_t digest = 0;
+    // The state render() last drew, to tell motion too slow to see from motion that shows.
+    struct Drawn {
+        bool valid = false;
+        uint64_t digest = 0, layout = 0;
+        std::vector<Instance> instances;
+        std::vector<const GpuMesh*> meshes;
+        Color clearColor{}, skyTop{}, skyBottom{}, lightColor{};
+        float ambient = 0;
+    } drawn;
+    std::vector<const GpuMesh*> instanceMeshes;
 
     ~State();
     const GpuMesh* upload(const MeshHandle& handle);
@@ -229,9 +248,12 @@ struct SceneRenderer::State {
     void dropExpired();
     void fillInstances();
     void drawItems(const std::vector<DrawItem>& items, size_t firstInstance);
-    void drawSky(const Camera& camera);
+    void drawSky();
+    uint64_t fingerprint() const;
+    uint64_t layout() const;
+    bool barelyMoved() const;
     void drawSpots(const std::vector<SpotVertex>& spots, float core);
-    void addShadow(const DrawItem& item, Vec3 lightDirection);
+    void addShadow(const DrawItem& item);
     void addParticles(const ParticleEffect& effect, Vec3 right, Vec3 up);
 };
 
@@ -331,6 +353,8 @@ const GpuMesh* SceneRenderer::State::upload(const MeshHandle& handle) {
                                    [&](uint32_t i) { return i < data.positions.size(); });
     g.indexCount = sound ? static_cast<GLsizei>(data.indices.size()) : 0;
     g.bottom = data.boundsMin.y;
+    g.boundsMin = data.boundsMin;
+    g.boundsMax = data.boundsMax;
     g.centre = (data.boundsMin + data.boundsMax) * 0.5f;
 
     // Interleaved position, normal, uv: one buffer per mesh, shared by every renderer that uses it.
@@ -384,7 +408,31 @@ GLuint SceneRenderer::State::texture(const SpriteHandle& sprite) {
     // Row 0 is the top of the sprite and lands at t = 0; the shader flips v to match.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->width, sprite->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  sprite->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are averaged here: the sprites are small, and a software rasteriser would
+    // first have to compile a shader of its own to make them, which the first frame would wait for.
+    int w = sprite->width, h = sprite->height;
+    std::vector<uint8_t> level = sprite->rgba, next;
+    for (GLint mip = 1; w > 1 || h > 1; ++mip) {
+        const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+        for (int y = 0; y < nh; ++y)
+            for (int x = 0; x < nw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    unsigned sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx) {
+                            const int sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+                            sum += level[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4 +
+                                         static_cast<size_t>(c)];
+                        }
+                    next[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 +
+                         static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+        glTexImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+        level.swap(next);
+        w = nw;
+        h = nh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     return textures.emplace(sprite.get(), std::move(t)).first->second.texture;
@@ -406,9 +454,10 @@ void SceneRenderer::State::dropExpired() {
     });
 }
 
-// Instance data for every item of the frame, opaque ones first, in drawing order.
+// Instance data for every item of the frame, opaque ones first, in drawing order; render() uploads it.
 void SceneRenderer::State::fillInstances() {
     instances.clear();
+    instanceMeshes.clear();
     for (const auto* list : {&opaque, &transparent})
         for (const DrawItem& item : *list) {
             Instance in;
@@ -422,10 +471,8 @@ void SceneRenderer::State::fillInstances() {
             in.emission[1] = mat.emission.g * mat.emission.a;
             in.emission[2] = mat.emission.b * mat.emission.a;
             instances.push_back(in);
+            instanceMeshes.push_back(item.mesh);
         }
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
-                 GL_STREAM_DRAW);
 }
 
 void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t firstInstance) {
@@ -450,10 +497,10 @@ void SceneRenderer::State::drawItems(const std::vector<DrawItem>& items, size_t 
     glFrontFace(GL_CCW);
 }
 
-void SceneRenderer::State::drawSky(const Camera& camera) {
+void SceneRenderer::State::drawSky() {
     glUseProgram(sky.id);
-    glUniform3f(sky.top, camera.skyTop.r, camera.skyTop.g, camera.skyTop.b);
-    glUniform3f(sky.bottom, camera.skyBottom.r, camera.skyBottom.g, camera.skyBottom.b);
+    glUniform3f(sky.top, skyTop.r, skyTop.g, skyTop.b);
+    glUniform3f(sky.bottom, skyBottom.r, skyBottom.g, skyBottom.b);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
@@ -468,7 +515,7 @@ void SceneRenderer::State::drawSpots(const std::vector<SpotVertex>& spots, float
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(spots.size()));
 }
 
-void SceneRenderer::State::addShadow(const DrawItem& item, Vec3 lightDirection) {
+void SceneRenderer::State::addShadow(const DrawItem& item) {
     const Mat4& m = item.model;
     const Vec3 bottom = m.transformPoint({item.mesh->centre.x, item.mesh->bottom, item.mesh->centre.z});
     const Vec3 centre = m.transformPoint(item.mesh->centre);
@@ -502,8 +549,16 @@ void SceneRenderer::State::addParticles(const ParticleEffect& effect, Vec3 right
 }
 
 void SceneRenderer::draw(Scene& scene, int width, int height) {
-    if (!state_ || width <= 0 || height <= 0) return;
+    prepare(scene, width, height, true);
+    render();
+}
+
+uint64_t SceneRenderer::prepare(Scene& scene, int width, int height, bool exact) {
+    if (!state_) return 0;
     State& s = *state_;
+    s.width = width;
+    s.height = height;
+    if (width <= 0 || height <= 0) return 0;
     if (++s.frame % 300 == 0) s.dropExpired();
 
     // The camera, the light and the drawables of this frame, in one pass over the components.
@@ -537,13 +592,18 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
     const Camera& cam = camera ? *camera : s.fallbackCamera;
     const Light& sun = light ? *light : s.fallbackLight;
     const Mat4 view = cameraWorld.inverse();
-    const Mat4 viewProjection = cam.projection(aspect) * view;
-    const Vec3 eye = cameraWorld.transformPoint({});
+    s.viewProjection = cam.projection(aspect) * view;
+    s.eye = cameraWorld.transformPoint({});
     const Vec3 forward = cameraWorld.transformVector({0, 0, 1}).normalized();
-    const Vec3 lightDirection = sun.direction.normalized();
+    s.lightDirection = sun.direction.normalized();
+    s.clearColor = cam.clearColor;
+    s.skyTop = cam.skyTop;
+    s.skyBottom = cam.skyBottom;
+    s.lightColor = sun.color;
+    s.ambient = clamp01(sun.ambient);
 
     for (auto* list : {&s.opaque, &s.transparent})
-        for (auto& item : *list) item.depth = dot(item.model.transformPoint(item.mesh->centre) - eye, forward);
+        for (auto& item : *list) item.depth = dot(item.model.transformPoint(item.mesh->centre) - s.eye, forward);
     // Opaque batches together, each front to back; see-through things strictly back to front.
     std::sort(s.opaque.begin(), s.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
@@ -554,12 +614,134 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
     std::sort(s.transparent.begin(), s.transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
-    glViewport(0, 0, width, height);
+    s.fillInstances();
+    s.shadows.clear();
+    for (const auto* list : {&s.opaque, &s.transparent})
+        for (const auto& item : *list)
+            if (item.renderer->castsShadow) s.addShadow(item);
+    s.particles.clear();
+    const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
+    const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
+    for (const auto* e : s.effects) s.addParticles(*e, right, up);
+    s.digest = s.fingerprint();
+    // Slow ambient motion (breathing figures, a drifting tint) is drawn again only once it has moved
+    // far enough to show, half a pixel or half a colour step; until then the frame keeps the digest
+    // of what was last drawn, so the frame on screen stands.
+    if (!exact && s.drawn.valid && s.digest != s.drawn.digest && s.layout() == s.drawn.layout && s.barelyMoved())
+        s.digest = s.drawn.digest;
+    return s.digest;
+}
+
+// The fingerprint without what barelyMoved() measures: the items and their batches, the view, the
+// light's direction, the particles and the number of shadows.
+uint64_t SceneRenderer::State::layout() const {
+    Fingerprint f;
+    f.add(width);
+    f.add(height);
+    f.add(viewProjection);
+    f.add(eye);
+    f.add(lightDirection);
+    for (const auto* list : {&opaque, &transparent}) {
+        f.add(list->size());
+        for (const DrawItem& item : *list) {
+            f.add(item.mesh->vao);
+            f.add(item.texture);
+            f.add(item.mirrored);
+        }
+    }
+    f.add(shadows.size());
+    f.add(particles);
+    return f.value();
+}
+
+bool SceneRenderer::State::barelyMoved() const {
+    constexpr float kPixel = 0.5f, kShade = 0.5f / 255.0f;
+    auto near = [](Color a, Color b) {
+        return std::abs(a.r - b.r) < kShade && std::abs(a.g - b.g) < kShade && std::abs(a.b - b.b) < kShade &&
+               std::abs(a.a - b.a) < kShade;
+    };
+    if (!near(clearColor, drawn.clearColor) || !near(skyTop, drawn.skyTop) || !near(skyBottom, drawn.skyBottom) ||
+        !near(lightColor, drawn.lightColor) || std::abs(ambient - drawn.ambient) >= kShade)
+        return false;
+    if (instances.size() != drawn.instances.size()) return false;
+    const float halfW = 0.5f * static_cast<float>(width), halfH = 0.5f * static_cast<float>(height);
+    auto onScreen = [&](const std::array<float, 16>& model, Vec3 p, Vec2& out) {
+        Mat4 m;
+        m.m = model;
+        const Vec3 w = m.transformPoint(p);
+        const Mat4& vp = viewProjection;
+        const float cw = vp.at(3, 0) * w.x + vp.at(3, 1) * w.y + vp.at(3, 2) * w.z + vp.at(3, 3);
+        if (cw <= 1e-4f) return false;
+        const Vec3 c = vp.transformPoint(w);
+        out = {c.x / cw * halfW, c.y / cw * halfH};
+        return true;
+    };
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const Instance& now = instances[i];
+        const Instance& then = drawn.instances[i];
+        if (instanceMeshes[i] != drawn.meshes[i]) return false;
+        if (!near(now.color, then.color)) return false;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(now.emission[c] - then.emission[c]) >= kShade) return false;
+        if (now.model == then.model) continue;
+        const GpuMesh& bounds = *instanceMeshes[i];
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 p{corner & 1 ? bounds.boundsMax.x : bounds.boundsMin.x, corner & 2 ? bounds.boundsMax.y : bounds.boundsMin.y,
+                         corner & 4 ? bounds.boundsMax.z : bounds.boundsMin.z};
+            Vec2 a, b;
+            if (!onScreen(now.model, p, a) || !onScreen(then.model, p, b)) return false;
+            if (std::abs(a.x - b.x) >= kPixel || std::abs(a.y - b.y) >= kPixel) return false;
+        }
+    }
+    return true;
+}
+
+// Everything render() sends: the uniforms, the instances with their batches, the shadows and particles.
+uint64_t SceneRenderer::State::fingerprint() const {
+    Fingerprint f;
+    f.add(width);
+    f.add(height);
+    f.add(viewProjection);
+    f.add(eye);
+    f.add(lightDirection);
+    f.add(lightColor);
+    f.add(ambient);
+    f.add(clearColor);
+    f.add(skyTop);
+    f.add(skyBottom);
+    for (const auto* list : {&opaque, &transparent}) {
+        f.add(list->size());
+        for (const DrawItem& item : *list) {
+            f.add(item.mesh->vao);
+            f.add(item.texture);
+            f.add(item.mirrored);
+        }
+    }
+    f.add(instances);
+    f.add(shadows);
+    f.add(particles);
+    return f.value();
+}
+
+void SceneRenderer::render() {
+    if (!state_ || state_->width <= 0 || state_->height <= 0) return;
+    State& s = *state_;
+    s.drawn.valid = true;
+    s.drawn.digest = s.digest;
+    s.drawn.layout = s.layout();
+    s.drawn.instances = s.instances;
+    s.drawn.meshes = s.instanceMeshes;
+    s.drawn.clearColor = s.clearColor;
+    s.drawn.skyTop = s.skyTop;
+    s.drawn.skyBottom = s.skyBottom;
+    s.drawn.lightColor = s.lightColor;
+    s.drawn.ambient = s.ambient;
+    glViewport(0, 0, s.width, s.height);
     glDisable(GL_BLEND);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1);
+    glClearColor(s.clearColor.r, s.clearColor.g, s.clearColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -568,28 +750,26 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
 
-    s.fillInstances();
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)), s.instances.data(),
+                 GL_STREAM_DRAW);
     glUseProgram(s.mesh.id);
-    glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
-    glUniform3f(s.mesh.toLight, -lightDirection.x, -lightDirection.y, -lightDirection.z);
-    glUniform3f(s.mesh.lightColor, sun.color.r, sun.color.g, sun.color.b);
-    glUniform1f(s.mesh.ambient, clamp01(sun.ambient));
-    glUniform3f(s.mesh.eye, eye.x, eye.y, eye.z);
+    glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
+    glUniform3f(s.mesh.toLight, -s.lightDirection.x, -s.lightDirection.y, -s.lightDirection.z);
+    glUniform3f(s.mesh.lightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
+    glUniform1f(s.mesh.ambient, s.ambient);
+    glUniform3f(s.mesh.eye, s.eye.x, s.eye.y, s.eye.z);
     s.drawItems(s.opaque, 0);
 
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
-    s.drawSky(cam);
+    s.drawSky();
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    s.shadows.clear();
-    for (const auto* list : {&s.opaque, &s.transparent})
-        for (const auto& item : *list)
-            if (item.renderer->castsShadow) s.addShadow(item, lightDirection);
     if (!s.shadows.empty()) {
         glUseProgram(s.spot.id);
-        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -2);
         s.drawSpots(s.shadows, 0.4f);
@@ -601,14 +781,10 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
         s.drawItems(s.transparent, s.opaque.size());
     }
 
-    s.particles.clear();
-    const Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
-    const Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
-    for (const auto* e : s.effects) s.addParticles(*e, right, up);
     if (!s.particles.empty()) {
         glDisable(GL_CULL_FACE);
         glUseProgram(s.spot.id);
-        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+        glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
         s.drawSpots(s.particles, 0.35f);
     }
 

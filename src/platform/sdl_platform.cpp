@@ -9,10 +9,12 @@
 #define QUARRO_PIN_GL_MODULES 1
 #endif
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine.h"
 #include "platform/audio_mixer.h"
+#include "platform/frame_cache.h"
 #include "platform/gamepads.h"
 #include "platform/gl_util.h"
 #include "platform/png_writer.h"
@@ -45,7 +47,7 @@ public:
     bool open(const WindowConfig& config, std::string& error);
 
     bool pollEvents(Engine& engine) override;
-    void present(Engine& engine) override;
+    bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
     bool suspended() const override { return focusLost_ || minimised_ || hidden_; }
     double seconds() const override;
@@ -55,9 +57,13 @@ public:
 #else
     void idle() override { SDL_WaitEventTimeout(nullptr, 100); }
 #endif
+    int refreshRate() const override { return refreshRate_; }
+    bool vsync() const override { return vsync_; }
+    bool windowed() const override { return !offscreen_; }
 
 private:
-    void drawFrame(Engine& engine);
+    // Leaves the frame in the back buffer; false when it would show nothing new (unless `force`).
+    bool drawFrame(Engine& engine, bool force);
     void readSizes();
     void handleWindowEvent(const SDL_WindowEvent& e);
     // SDL gives window coordinates with y downward; the engine wants drawable pixels with y upward.
@@ -70,7 +76,12 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<AudioMixer> audio_;
+    std::unique_ptr<FrameCache> frameCache_;
     bool uiTried_ = false, uiReady_ = false;
+    bool offscreen_ = false, vsync_ = false;
+    int refreshRate_ = 0;
+    // The window's pixels were lost or resized: the next frame is drawn even if nothing changed.
+    bool redraw_ = true;
     // Lines from before the engine existed, written to its log on the first poll.
     std::vector<std::string> pendingLog_;
     int windowWidth_ = 0, windowHeight_ = 0;
@@ -84,6 +95,7 @@ private:
 
 SdlPlatform::~SdlPlatform() {
     // GL objects go while their context is still current, the mixer before SDL shuts down.
+    frameCache_.reset();
     ui_.reset();
     scene_.reset();
     gamepads_.reset();
@@ -137,8 +149,16 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     keepGlModulesLoaded();
-    if (SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) != 0 && config.vsync)
-        pendingLog_.push_back("no vsync on this display: " + std::string(SDL_GetError()));
+    // SDL_VIDEODRIVER=offscreen set by hand draws offscreen as well.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    offscreen_ = config.offscreen || (driver && std::string(driver) == "offscreen");
+    if (SDL_GL_SetSwapInterval(config.vsync ? 1 : 0) == 0) vsync_ = config.vsync;
+    else if (config.vsync)
+        pendingLog_.push_back("no vsync on this display (frames are paced by sleeping): " +
+                              std::string(SDL_GetError()));
+    SDL_DisplayMode mode;
+    if (!offscreen_ && SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window_), 0), &mode) == 0)
+        refreshRate_ = mode.refresh_rate;
     readSizes();
 
     scene_ = std::make_unique<SceneRenderer>();
@@ -147,6 +167,7 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     ui_ = std::make_unique<UiRenderer>();
+    frameCache_ = std::make_unique<FrameCache>(config.frameCache);
 
     if (config.sound) {
         audio_ = std::make_unique<AudioMixer>();
@@ -184,11 +205,21 @@ void SdlPlatform::handleWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: focusLost_ = false; break;
     case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: readSizes(); break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        minimised_ = false;
+        redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        readSizes();
+        redraw_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
     // A browser tab in the background.
     case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
-    case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+    case SDL_WINDOWEVENT_SHOWN:
+        hidden_ = false;
+        redraw_ = true;
+        break;
     default: break;
     }
 }
@@ -266,15 +297,15 @@ bool SdlPlatform::pollEvents(Engine& engine) {
     return true;
 }
 
-void SdlPlatform::drawFrame(Engine& engine) {
+bool SdlPlatform::drawFrame(Engine& engine, bool force) {
     Scene* scene = engine.activeScene();
     if (!scene) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, drawableWidth_, drawableHeight_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return;
+        return true;
     }
-    scene_->draw(*scene, drawableWidth_, drawableHeight_);
     if (!uiTried_) {
         // The fonts come from the engine's resources, which exist only once the game runs.
         uiTried_ = true;
@@ -282,19 +313,34 @@ void SdlPlatform::drawFrame(Engine& engine) {
         uiReady_ = ui_->init(engine.resources(), error);
         if (!uiReady_) engine.log().write("the interface cannot be drawn: " + error);
     }
-    if (uiReady_) ui_->draw(engine, engine.ui().collect(*scene, engine.screen()), drawableWidth_, drawableHeight_);
+    static const std::vector<uint64_t> noElements;
+    // A forced frame (a screenshot, a window that lost its pixels) shows the state exactly as it is.
+    const uint64_t sceneDigest = scene_->prepare(*scene, drawableWidth_, drawableHeight_, force);
+    const std::vector<uint64_t>& elements =
+        uiReady_ ? ui_->prepare(engine, engine.ui().collect(*scene, engine.screen()), drawableWidth_, drawableHeight_,
+                                force)
+                 : noElements;
+    auto drawScene = [this] { scene_->render(); };
+    auto drawElements = [this](size_t first, size_t last) { ui_->render(first, last); };
+    return frameCache_->draw(sceneDigest, elements, drawableWidth_, drawableHeight_, force, drawScene, drawElements);
 }
 
-void SdlPlatform::present(Engine& engine) {
-    drawFrame(engine);
+bool SdlPlatform::present(Engine& engine) {
+    const bool drawn = drawFrame(engine, redraw_);
+    redraw_ = false;
     if (audio_) audio_->follow(engine);
+    if (!drawn) return false;
+    // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
+    // for the frame here the driver would keep every frame's commands queued, and memory would grow.
+    if (offscreen_) glFinish();
     SDL_GL_SwapWindow(window_);
+    return true;
 }
 
 bool SdlPlatform::screenshot(Engine& engine, const std::string& file, std::string& error) {
     // After a swap the back buffer's content is undefined, so the frame is drawn again: drawing is a
     // function of the engine's state alone, which has not moved since present().
-    drawFrame(engine);
+    drawFrame(engine, true);
     const int w = drawableWidth_, h = drawableHeight_;
     const size_t stride = static_cast<size_t>(w) * 4;
     pixels_.resize(stride * static_cast<size_t>(h));

@@ -14,6 +14,8 @@ struct WindowConfig {
     // Draw into an offscreen surface (SDL's offscreen video driver) instead of a visible window.
     bool offscreen = false;
     bool vsync = true;
+    // Keep the still layers of the frame in a texture and skip frames in which nothing changed.
+    bool frameCache = true;
     bool sound = true;
     std::string title = "Quarro";
 };

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/engine.h"
+#include "platform/fingerprint.h"
 #include "platform/gl_util.h"
 #include "platform/text_cache.h"
 #include "platform/text_layout.h"
@@ -147,8 +148,20 @@ struct UiRenderer::State {
     std::unordered_map<const Sprite*, SpriteTexture> sprites;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
+    // Per element of the frame: where its vertices start, and the digest of what it draws.
+    std::vector<size_t> elementStart;
+    std::vector<uint64_t> fingerprints, layouts;
+    // Per element of the list as last drawn: its digest then, and its vertices.
+    struct DrawnElement {
+        bool valid = false;
+        uint64_t digest = 0, layout = 0;
+        std::vector<Vertex> at;
+    };
+    std::vector<DrawnElement> drawn;
     std::vector<uint8_t> upload;
     Log* log = nullptr;
+    int width = 0, height = 0;
+    bool uploaded = false; // the vertices of this frame are in the buffer
 
     ~State() {
         for (auto& [ptr, s] : sprites)
@@ -166,7 +179,12 @@ struct UiRenderer::State {
     void addQuad(const UiElement& e, const Quad& q);
     GLuint spriteTexture(const SpriteHandle& sprite);
     void dropExpiredSprites();
-    void flush(int width, int height);
+    void flush(size_t firstVertex, size_t endVertex);
+    struct Digests {
+        uint64_t exact, layout; // layout: all but the screen positions
+    };
+    Digests fingerprint(const UiElement& e, size_t firstVertex, size_t firstBatch) const;
+    uint64_t settle(size_t index, const Digests& now, size_t firstVertex);
 };
 
 bool UiRenderer::State::init(const Resources& resources, std::string& error) {
@@ -335,8 +353,56 @@ void UiRenderer::State::addElement(const UiElement& e, float viewW, float viewH)
     if (auto* t = e.object->getComponent<Text>(); t && t->isActive()) addText(e, *t);
 }
 
-void UiRenderer::State::flush(int width, int height) {
-    if (vertices.empty()) return;
+// The vertices an element added, the textures and clips they are drawn with, and its words (a
+// text texture's name can be reused for other words once its old text has been dropped).
+UiRenderer::State::Digests UiRenderer::State::fingerprint(const UiElement& e, size_t firstVertex,
+                                                          size_t firstBatch) const {
+    Fingerprint exact, layout;
+    for (size_t v = firstVertex; v < vertices.size(); ++v) {
+        Vertex placed = vertices[v];
+        exact.add(placed);
+        // Where and how big it is on screen is compared by distance instead (a stretched box's size
+        // wobbles in the last bits as it slides).
+        placed.x = placed.y = placed.localX = placed.localY = placed.halfW = placed.halfH = placed.u = placed.v = 0;
+        layout.add(placed);
+    }
+    for (Fingerprint* f : {&exact, &layout})
+        for (size_t b = firstBatch; b < batches.size(); ++b) {
+            if (static_cast<size_t>(batches[b].first) + static_cast<size_t>(batches[b].count) <= firstVertex) continue;
+            f->add(batches[b].texture);
+            f->add(batches[b].clipped);
+            if (batches[b].clipped) f->add(batches[b].clip);
+        }
+    if (firstVertex != vertices.size())
+        if (auto* t = e.object->getComponent<Text>(); t && t->isActive())
+            for (Fingerprint* f : {&exact, &layout}) f->add(std::string_view(t->text));
+    return {exact.value(), layout.value()};
+}
+
+// Like the scene's slow ambient motion, an element that has only slid by less than half a pixel since
+// it was last drawn keeps the digest it was drawn with (drifting clouds are drawn a few times a second).
+uint64_t UiRenderer::State::settle(size_t index, const Digests& now, size_t firstVertex) {
+    if (index >= drawn.size()) drawn.resize(index + 1);
+    const DrawnElement& then = drawn[index];
+    const size_t count = vertices.size() - firstVertex;
+    if (now.exact == then.digest || !then.valid || now.layout != then.layout || count != then.at.size())
+        return now.exact;
+    constexpr float kPixel = 0.5f, kTexel = 1e-3f;
+    for (size_t v = 0; v < count; ++v) {
+        const Vertex& p = vertices[firstVertex + v];
+        const Vertex& q = then.at[v];
+        for (auto [a, b] : {std::pair{p.x, q.x}, {p.y, q.y}, {p.localX, q.localX}, {p.localY, q.localY},
+                            {p.halfW, q.halfW}, {p.halfH, q.halfH}})
+            if (std::abs(a - b) >= kPixel) return now.exact;
+        if (std::abs(p.u - q.u) >= kTexel || std::abs(p.v - q.v) >= kTexel) return now.exact;
+    }
+    return then.digest;
+}
+
+
+// Draws the vertices from `firstVertex` to `endVertex`, which were uploaded with the frame.
+void UiRenderer::State::flush(size_t firstVertex, size_t endVertex) {
+    if (firstVertex >= endVertex) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -346,11 +412,11 @@ void UiRenderer::State::flush(int width, int height) {
     glUseProgram(program);
     glUniform2f(viewportLocation, static_cast<float>(width), static_cast<float>(height));
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
-                 GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
     for (const Batch& b : batches) {
+        const size_t first = std::max(static_cast<size_t>(b.first), firstVertex);
+        const size_t end = std::min(static_cast<size_t>(b.first) + static_cast<size_t>(b.count), endVertex);
+        if (first >= end) continue;
         if (b.clipped) {
             GLint x0 = static_cast<GLint>(std::floor(b.clip.min.x)),
                   y0 = static_cast<GLint>(std::floor(b.clip.min.y));
@@ -362,7 +428,7 @@ void UiRenderer::State::flush(int width, int height) {
             glDisable(GL_SCISSOR_TEST);
         }
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : white);
-        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
@@ -379,15 +445,60 @@ bool UiRenderer::init(const Resources& resources, std::string& error) {
 }
 
 void UiRenderer::draw(Engine& engine, const std::vector<UiElement>& elements, int width, int height) {
-    if (!state_ || width <= 0 || height <= 0) return;
+    prepare(engine, elements, width, height, true);
+    render(0, elements.size());
+}
+
+const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vector<UiElement>& elements, int width,
+                                                 int height, bool exact) {
+    static const std::vector<uint64_t> none;
+    if (!state_) return none;
     State& s = *state_;
     s.log = &engine.log();
+    s.width = width;
+    s.height = height;
     s.vertices.clear();
     s.batches.clear();
-    for (const UiElement& e : elements)
-        s.addElement(e, static_cast<float>(width), static_cast<float>(height));
-    s.flush(width, height);
+    s.elementStart.clear();
+    s.fingerprints.clear();
+    s.layouts.clear();
+    for (const UiElement& e : elements) {
+        const size_t firstVertex = s.vertices.size(), firstBatch = s.batches.size();
+        s.elementStart.push_back(firstVertex);
+        if (width > 0 && height > 0) s.addElement(e, static_cast<float>(width), static_cast<float>(height));
+        // The element's first quads may have joined the batch before it.
+        const State::Digests digests = s.fingerprint(e, firstVertex, firstBatch > 0 ? firstBatch - 1 : 0);
+        s.layouts.push_back(digests.layout);
+        s.fingerprints.push_back(exact ? digests.exact : s.settle(s.fingerprints.size(), digests, firstVertex));
+    }
+    s.elementStart.push_back(s.vertices.size());
+    s.uploaded = false;
     s.dropExpiredSprites();
+    return s.fingerprints;
+}
+
+void UiRenderer::render(size_t first, size_t last) {
+    if (!state_ || state_->width <= 0 || state_->height <= 0) return;
+    State& s = *state_;
+    last = std::min(last, s.elementStart.size() - 1);
+    if (first >= last) return;
+    // A frame that is not drawn at all never sends its vertices.
+    if (!s.uploaded && !s.vertices.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(Vertex)), s.vertices.data(),
+                     GL_STREAM_DRAW);
+        s.uploaded = true;
+    }
+    s.flush(s.elementStart[first], s.elementStart[last]);
+    if (s.drawn.size() < last) s.drawn.resize(last);
+    for (size_t i = first; i < last; ++i) {
+        State::DrawnElement& d = s.drawn[i];
+        d.valid = true;
+        d.digest = s.fingerprints[i];
+        d.layout = s.layouts[i];
+        d.at.assign(s.vertices.begin() + static_cast<std::ptrdiff_t>(s.elementStart[i]),
+                    s.vertices.begin() + static_cast<std::ptrdiff_t>(s.elementStart[i + 1]));
+    }
 }
 
 } // namespace quarro

@@ -1,6 +1,7 @@
 // Draws the interface: images, sprites and texts in screen space, with panel alpha and scroll clipping.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ public:
     bool init(const Resources& resources, std::string& error);
     // Draws the elements in order over whatever is in the framebuffer (width x height pixels).
     void draw(Engine& engine, const std::vector<UiElement>& elements, int width, int height);
+    // draw() in two steps. prepare() lays the elements out as quads and returns one digest per
+    // element: an element whose digest is unchanged draws the same pixels over the same background.
+    // Unless `exact`, an element that has slid by less than half a pixel since it was last rendered
+    // keeps the digest it was rendered with, so slow drifts are drawn at a lower rate. render() then
+    // draws the prepared elements from `first` up to `last` into the bound framebuffer.
+    const std::vector<uint64_t>& prepare(Engine& engine, const std::vector<UiElement>& elements, int width,
+                                         int height, bool exact = false);
+    void render(size_t first, size_t last);
 
 private:
     struct State;

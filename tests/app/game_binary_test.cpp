@@ -5,6 +5,9 @@
 #include <png.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,6 +19,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+extern char** environ;
 
 namespace {
 
@@ -150,7 +156,7 @@ TEST_F(GameBinary, TheReadmeTutorialScriptPlaysTheTutorialToItsEnd) {
 }
 
 TEST_F(GameBinary, BadOptionsExitTwoWithUsage) {
-    for (const char* args : {"--bogus", "--fixed-dt -1", "--size big"}) {
+    for (const char* args : {"--bogus", "--fixed-dt -1", "--size big", "--max-fps fast"}) {
         ProgramRun r = run("", args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.output.find("quarro: "), std::string::npos) << r.output;
@@ -189,6 +195,95 @@ TEST_F(GameBinary, OffscreenScreenshotIsNotBlank) {
     EXPECT_GT(distinctColours(shot, w, h), 4);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 360);
+}
+
+// The pixels of a PNG, RGBA, top row first; empty when it cannot be read.
+std::vector<png_byte> pixelsOf(const fs::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+// The level selection, a level being played and the menu over it, each shot once with the frame cache
+// and once drawing every layer of every frame: the same game time gives the same pixels.
+TEST_F(GameBinary, TheFrameCacheDrawsWhatFullFramesDraw) {
+    fs::path script = dir / "tour.txt";
+    std::ofstream(script) << "wait 1.5\ntap 960 540\nwait 4\nscreenshot SHOT-select.png\n"
+                             "click Canvas/LevelSelection/LevelScroll/Levels/Level1\nwait 3\nkey Return\nwait 2\n"
+                             "key Right\nwait 0.3\nscreenshot SHOT-level.png\nwait 2\n"
+                             "click Canvas/GamePanel/MenuButton\nwait 1.5\nscreenshot SHOT-menu.png\nquit\n";
+    for (const char* mode : {"cached", "whole"}) {
+        std::ifstream in(script);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at; (at = text.find("SHOT-")) != std::string::npos;)
+            text.replace(at, 5, (dir / (std::string(mode) + "-")).string());
+        const fs::path own = dir / (std::string(mode) + ".txt");
+        std::ofstream(own) << text;
+        const std::string data = "--data-dir " + (dir / mode).string();
+        ProgramRun r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen",
+                           "--fixed-dt 0.0166667 --seed 5 --size 640x360 --quit-after 60 --input-script " + own.string() +
+                               " " + data + (std::string(mode) == "whole" ? " --no-frame-cache" : ""));
+        ASSERT_EQ(r.code, 0) << r.output;
+    }
+    for (const char* shot : {"select", "level", "menu"}) {
+        const auto cached = pixelsOf(dir / ("cached-" + std::string(shot) + ".png"));
+        const auto whole = pixelsOf(dir / ("whole-" + std::string(shot) + ".png"));
+        ASSERT_FALSE(cached.empty()) << shot;
+        EXPECT_TRUE(cached == whole) << "the " << shot << " screenshot differs with the frame cache";
+    }
+}
+
+// The largest resident size an offscreen run of the program reached, in kilobytes; -1 when it failed.
+long peakKilobytes(const std::vector<std::string>& args) {
+    std::vector<std::string> all{QUARRO_BINARY_DIR "/quarro"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The checked build's leak walk and its hold on freed memory are not what is measured here.
+    std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                 "ASAN_OPTIONS=detect_leaks=0:quarantine_size_mb=1"};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("DISPLAY=", 0) != 0 && std::string_view(*e).rfind("SDL_", 0) != 0 &&
+            std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (started != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// Offscreen, nothing shows the frames; still the driver must let each one go once it is drawn, so a
+// long run stays at the size of a short one. The largest level is played by its hint, each frame drawn
+// whole.
+TEST_F(GameBinary, AnOffscreenRunDoesNotGrowWithItsFrames) {
+    const std::vector<std::string> common{"--no-frame-cache", "--level",      "19", "--hint-replay", "0", "--data-dir",
+                                          (dir / "data").string(), "--screenshot", (dir / "s.png").string()};
+    auto withFrames = [&](const char* n) {
+        auto args = common;
+        args.insert(args.end(), {"--frames", n});
+        return args;
+    };
+    const long shortRun = peakKilobytes(withFrames("100"));
+    const long longRun = peakKilobytes(withFrames("600"));
+    ASSERT_GT(shortRun, 0);
+    ASSERT_GT(longRun, 0);
+    // Kept queued, the 500 frames between hold about 150 MB more.
+    EXPECT_LT(longRun - shortRun, 80 * 1024) << "100 frames: " << shortRun << " KB, 600 frames: " << longRun << " KB";
 }
 
 TEST_F(GameBinary, ScreenshotUnderXvfb) {

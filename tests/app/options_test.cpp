@@ -20,6 +20,14 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(r.options.height, 600);
     EXPECT_EQ(r.options.lang, "Turkish");
 
+    auto paced = parseOptions({"--max-fps", "30", "--no-frame-cache"});
+    ASSERT_EQ(paced.error, "");
+    EXPECT_EQ(*paced.options.maxFps, 30);
+    EXPECT_FALSE(paced.options.frameCache);
+    EXPECT_TRUE(parseOptions({}).options.frameCache);
+    EXPECT_FALSE(parseOptions({}).options.maxFps) << "without the option the display's rate applies";
+    EXPECT_EQ(*parseOptions({"--max-fps=0"}).options.maxFps, 0) << "0 is uncapped";
+
     auto shot = parseOptions({"--screenshot=out.png"});
     ASSERT_EQ(shot.error, "");
     EXPECT_EQ(shot.options.screenshot, "out.png");
@@ -69,6 +77,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--headless=yes"}, "takes no value"},
         {{"--data-dir", ""}, "--data-dir"},
         {{"headless"}, "unknown option"},
+        {{"--max-fps", "-1"}, "--max-fps must be a whole number"},
+        {{"--max-fps", "60.5"}, "'60.5'"},
+        {{"--max-fps", "1001"}, "--max-fps"},
+        {{"--max-fps"}, "--max-fps needs a value"},
+        {{"--no-frame-cache=yes"}, "takes no value"},
         {{"--backend", "cloud"}, "--backend must be 'local' or 'offline', or a server address"},
         {{"--backend", "ftp://127.0.0.1:21"}, "'ftp://127.0.0.1:21'"},
         {{"--backend", "http://"}, "--backend must be"},

@@ -102,6 +102,55 @@ TEST(Animator, ShownCurveHidesAPartOfTheObject) {
     EXPECT_EQ(w.scene().find("Door/Panel"), nullptr);
 }
 
+// The animator looks its targets up once per state; a target that appears, is replaced, or goes after
+// the state began is found again, and a gone one is left alone.
+TEST(Animator, TargetsFollowTheTreeAfterTheStateStarted) {
+    Door w;
+    w.animator->setTrigger("Open");
+    w.step(10);
+    ASSERT_LT(w.panelImage.color.a, 1);
+    w.scene().destroy(&w.panel);
+    w.step(2); // the frame that removes it, and one after: nothing of it is touched
+    GameObject& second = w.scene().createObject("Panel", &w.door);
+    Image& secondImage = second.addComponent<Image>();
+    secondImage.color.a = 1;
+    w.step();
+    EXPECT_LT(secondImage.color.a, 1) << "the new panel of that name is faded";
+
+    GameObject& renamed = w.scene().createObject("Other", &w.door);
+    Image& renamedImage = renamed.addComponent<Image>();
+    renamedImage.color.a = 1;
+    second.setName("Old");
+    renamed.setName("Panel");
+    const float oldAlpha = secondImage.color.a;
+    w.step();
+    EXPECT_LT(renamedImage.color.a, 1) << "a renamed object takes the curve over";
+    EXPECT_FLOAT_EQ(secondImage.color.a, oldAlpha) << "the object that lost the name is no longer moved";
+}
+
+// Components whose class has no update of their own cost nothing per frame, and stay where they are
+// in the update order of those that do.
+TEST(Scene, UpdatesRunInCreationOrderAmongComponentsThatUpdate) {
+    std::vector<std::string> log; // the probes write to it until the world is gone
+    std::vector<std::string> order;
+    World w;
+    for (const char* id : {"a", "b", "c"}) {
+        GameObject& o = w.scene().createObject(id);
+        o.addComponent<Image>(); // updates nothing
+        Probe& p = o.addComponent<Probe>(log, id);
+        p.onUpdate = [&order, id](Probe&) { order.push_back(id); };
+    }
+    w.step(3);
+    GameObject& late = w.scene().createObject("d");
+    late.addComponent<Probe>(log, "d").onUpdate = [&order](Probe&) { order.push_back("d"); };
+    w.scene().find("b")->setShown(false);
+    w.step();
+    w.scene().findAny("b")->setShown(true);
+    w.step();
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "a", "b", "c", "a", "b", "c", "a", "c", "d", "a", "b",
+                                               "c", "d"}));
+}
+
 // A source with a one-second clip, asked to play in different ways before the first frame.
 struct SourceCase {
     const char* name;

@@ -1,0 +1,121 @@
+// The frame cache: frames that reuse their still layers have the pixels of frames drawn whole.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "platform/sdl_platform.h"
+
+namespace quarro {
+namespace {
+
+std::vector<uint8_t> readPixels(const std::filesystem::path& file) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, file.c_str())) return {};
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) return {};
+    return rgba;
+}
+
+// A board under a panel with a moving badge, some frames still, some with the badge or the box moving:
+// each frame's screenshot, and whether present() showed anything new.
+struct CachedRun {
+    std::vector<std::vector<uint8_t>> shots;
+    std::vector<bool> shown;
+};
+
+CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
+    CachedRun out;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowConfig config;
+    config.width = 320;
+    config.height = 240;
+    config.offscreen = true;
+    config.sound = false;
+    config.vsync = false;
+    config.frameCache = frameCache;
+    std::string error;
+    auto platform = createSdlPlatform(config, error);
+    if (!platform) return out;
+    Engine engine;
+    GameObject* box = nullptr;
+    RectTransform* badge = nullptr;
+    engine.scenes().add("cache", [&](Scene& s) {
+        auto& cam = s.createObject("Camera");
+        cam.localPosition = {0, 3, -5};
+        cam.localEuler = {30, 0, 0};
+        cam.addComponent<Camera>();
+        s.createObject("Light").addComponent<Light>();
+        box = &s.createObject("Box");
+        auto& b = box->addComponent<MeshRenderer>();
+        b.mesh = meshes::bevelledBox({1, 1, 1}, 0.1f);
+        b.material = Material::make(Color::rgb(0xdd2222));
+        b.castsShadow = true;
+        auto& canvas = s.createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        auto& panel = s.createObject("Panel", &canvas);
+        panel.addComponent<RectTransform>().place({0.5f, 0.5f}, {0, 0}, {900, 500});
+        auto& card = panel.addComponent<Image>();
+        card.color = {1, 1, 1, 0.5f};
+        card.cornerRadius = 40;
+        auto& label = s.createObject("Label", &panel);
+        label.addComponent<RectTransform>().place({0.5f, 1}, {0, -80}, {800, 120});
+        label.addComponent<Text>().text = "Level 7";
+        auto& dot = s.createObject("Badge", &canvas);
+        badge = &dot.addComponent<RectTransform>();
+        badge->place({0.5f, 0.5f}, {0, 0}, {120, 120});
+        auto& dotImage = dot.addComponent<Image>();
+        dotImage.color = {0.2f, 0.4f, 1, 0.8f};
+        dotImage.cornerRadius = 60;
+    });
+    if (!engine.scenes().loadNow("cache")) return out;
+    platform->pollEvents(engine);
+    // still, still, badge moves, badge moves, still, box moves, still, still, then the badge creeps
+    // by a fifth of a pixel a frame
+    const int changes[] = {0, 0, 1, 1, 0, 2, 0, 0, 3, 3, 3};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const int change = changes[i];
+        if (change == 1) badge->anchoredPosition.x += 37.5f;
+        if (change == 2) box->localPosition.x += 0.3f;
+        if (change == 3) badge->anchoredPosition.x += 0.2f / engine.screen().uiScale();
+        engine.step(1.0f / 60);
+        out.shown.push_back(platform->present(engine));
+        // A screenshot shows the exact state, so it draws the creep afresh: only the last is taken.
+        if (change == 3 && i + 1 < std::size(changes)) continue;
+        if (!platform->screenshot(engine, shot.string(), error)) return CachedRun{};
+        out.shots.push_back(readPixels(shot));
+    }
+    return out;
+}
+
+TEST(FrameCache, ReusedFramesHaveThePixelsOfFramesDrawnWhole) {
+    const auto shot = std::filesystem::temp_directory_path() / ("quarro_cache_" + std::to_string(::getpid()) + ".png");
+    const CachedRun cached = runFrames(true, shot);
+    const CachedRun whole = runFrames(false, shot);
+    std::filesystem::remove(shot);
+    if (cached.shots.empty() || whole.shots.empty()) GTEST_SKIP() << "no GLES 3.0 context can be made offscreen here";
+    ASSERT_EQ(cached.shots.size(), whole.shots.size());
+    for (size_t i = 0; i < cached.shots.size(); ++i) {
+        ASSERT_FALSE(cached.shots[i].empty());
+        EXPECT_TRUE(cached.shots[i] == whole.shots[i]) << "frame " << i << " differs from the frame drawn whole";
+    }
+    EXPECT_NE(cached.shots[1], cached.shots[2]) << "the badge's move shows";
+    EXPECT_NE(cached.shots[4], cached.shots[5]) << "the box's move shows";
+    EXPECT_EQ(cached.shown, (std::vector<bool>{true, false, true, true, false, true, false, false, false, false, true}))
+        << "a frame in which nothing changed shows nothing new, and a creep shows once it reaches half a pixel";
+    EXPECT_EQ(whole.shown, std::vector<bool>(11, true)) << "without the cache every frame is drawn";
+}
+
+} // namespace
+} // namespace quarro
