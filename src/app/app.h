@@ -1,9 +1,12 @@
 // The game application: options, platform choice, the start scene and the frame loop.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
+#include "app/data_folder_lock.h"
+#include "app/frame_pacer.h"
 #include "app/options.h"
 #include "content/content.h"
 
@@ -51,6 +54,9 @@ private:
     bool fixedStep_ = false;
     float fixedDt_ = 1.0f / 60.0f;
     double last_ = 0;
+    FramePacer pacer_{0};
+    bool displayPaces_ = false;
+    std::chrono::steady_clock::time_point startedAt_;
     long frames_ = 0;
     int exitCode_ = 0;
 };

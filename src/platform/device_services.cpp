@@ -4,7 +4,9 @@
 #include "engine/log.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <dbus/dbus.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,15 @@ bool SdlLinkOpener::open(const std::string& url) {
     log_.write("links: could not open " + url + ": " + SDL_GetError());
     return false;
 }
+
+#ifdef __EMSCRIPTEN__
+
+// A browser page has no desktop notification service: notifications go to the log.
+std::unique_ptr<NotificationService> createDesktopNotifications(Log& log) {
+    return std::make_unique<LoggedNotifications>(log);
+}
+
+#else
 
 namespace {
 
@@ -130,5 +141,7 @@ class DesktopNotifications : public NotificationService {
 std::unique_ptr<NotificationService> createDesktopNotifications(Log& log) {
     return std::make_unique<DesktopNotifications>(log);
 }
+
+#endif
 
 } // namespace quarro

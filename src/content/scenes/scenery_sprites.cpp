@@ -44,7 +44,7 @@ float segment(float x, float y, float ax, float ay, float bx, float by) {
     return std::hypot(px - dx * h, py - dy * h);
 }
 Color white(float a) { return {1, 1, 1, a}; }
-Color over(Color top, Color below) {
+Color composite(Color top, Color below) {
     const float a = top.a + below.a * (1 - top.a);
     if (a <= 0) return {0, 0, 0, 0};
     auto mix = [&](float t, float b) { return (t * top.a + b * below.a * (1 - top.a)) / a; };
@@ -121,10 +121,10 @@ SpriteHandle sleeper(int size, float waking) {
         const float eye = std::min(box(x, y, -w * 0.18f, headY - w * 0.02f, eyeR, eyeH, eyeH * 0.9f),
                                    box(x, y, -w * 0.06f, headY - w * 0.02f, eyeR, eyeH, eyeH * 0.9f));
         Color c{0, 0, 0, 0};
-        c = over(Color{skin.r, skin.g, skin.b, coverage(std::min(head, arm))}, c);
-        c = over(Color{hair.r, hair.g, hair.b, coverage(cap)}, c);
-        c = over(Color{0.23f, 0.2f, 0.32f, coverage(eye) * coverage(head)}, c);
-        c = over(Color{blanket.r, blanket.g, blanket.b, coverage(cover)}, c);
+        c = composite(Color{skin.r, skin.g, skin.b, coverage(std::min(head, arm))}, c);
+        c = composite(Color{hair.r, hair.g, hair.b, coverage(cap)}, c);
+        c = composite(Color{0.23f, 0.2f, 0.32f, coverage(eye) * coverage(head)}, c);
+        c = composite(Color{blanket.r, blanket.g, blanket.b, coverage(cover)}, c);
         return c;
     });
 }
@@ -135,7 +135,7 @@ SpriteHandle sun(int size) {
         const float d = std::hypot(x, y);
         const Color core{1.0f, 0.86f, 0.45f, coverage(d - r)};
         const float halo = std::clamp(1 - (d - r) / (glow - r), 0.0f, 1.0f);
-        return over(core, Color{1.0f, 0.8f, 0.45f, 0.45f * halo * halo});
+        return composite(core, Color{1.0f, 0.8f, 0.45f, 0.45f * halo * halo});
     });
 }
 
@@ -149,7 +149,7 @@ SpriteHandle tree(int width, int height, Color canopy, Color trunk) {
         const float light = circle(x, y, -w * 0.1f, h * 0.22f, w * 0.2f);
         Color leaves = canopy;
         if (light < 0) leaves = {canopy.r * 1.1f + 0.04f, canopy.g * 1.08f + 0.04f, canopy.b * 1.05f + 0.03f, 1};
-        return over(Color{leaves.r, leaves.g, leaves.b, coverage(crown)}, Color{trunk.r, trunk.g, trunk.b, coverage(stem)});
+        return composite(Color{leaves.r, leaves.g, leaves.b, coverage(crown)}, Color{trunk.r, trunk.g, trunk.b, coverage(stem)});
     });
 }
 
@@ -179,7 +179,7 @@ SpriteHandle bolt(int width, int height) {
         for (int i = 0; i < 3; ++i)
             d = std::min(d, segment(x, y, pts[i][0] * w, pts[i][1] * h, pts[i + 1][0] * w, pts[i + 1][1] * h));
         const Color core{1, 1, 0.92f, coverage(d - w * 0.035f)};
-        return over(core, Color{1, 0.95f, 0.7f, 0.5f * std::clamp(1 - d / (w * 0.2f), 0.0f, 1.0f)});
+        return composite(core, Color{1, 0.95f, 0.7f, 0.5f * std::clamp(1 - d / (w * 0.2f), 0.0f, 1.0f)});
     });
 }
 
@@ -191,8 +191,8 @@ SpriteHandle stillPicture(int width, int height) {
         const float circleD = circle(x, y, 0, 0, r);
         // A play sign: a triangle, as three half-planes.
         const float tri = std::max({-x - r * 0.3f, x * 0.5f + std::abs(y) * 0.866f - r * 0.35f});
-        Color c = over(Color{0.5f, 0.45f, 0.72f, 0.85f * coverage(circleD)}, sky);
-        return over(Color{1, 0.98f, 0.93f, coverage(tri)}, c);
+        Color c = composite(Color{0.5f, 0.45f, 0.72f, 0.85f * coverage(circleD)}, sky);
+        return composite(Color{1, 0.98f, 0.93f, coverage(tri)}, c);
     });
 }
 
