@@ -169,7 +169,8 @@ TEST(Hints, NoHintWithoutASpendTheBackendAccepted) {
     ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
     world.step(5);
     EXPECT_TRUE(world.ghosts().empty());
-    EXPECT_FALSE(world.player(0).paused);
+    // Too few coins: the shop opens over the paused board instead of a hint.
+    EXPECT_TRUE(world.player(0).paused);
     EXPECT_TRUE(world.hintButton().interactable);
     EXPECT_EQ(GameScript::user.getCoinNumber(), 0);
     EXPECT_EQ(world.backendBalance(), 0);
