@@ -43,8 +43,9 @@ test)
     cmake --build build/test -j "$jobs"
     export SDL_AUDIODRIVER=dummy
     ctest --test-dir build/test --output-on-failure -j "$jobs"
-    # Every shipped level must be won by each of its hints, the tutorial by its script, and every
-    # language file must be complete; a failure fails the test command.
+    # Every shipped level must be won by each of its hints and be found solvable by the search (not
+    # much shorter than its hints, not won by one direction held), the tutorial won by its script,
+    # and every language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
     ;;
 server)

@@ -294,4 +294,85 @@ bool BoardState::restore(BoardController& board) const {
     return true;
 }
 
+BoardState BoardState::withoutLooks() const {
+    BoardState copy = *this;
+    for (Character& c : copy.characters_)
+        c.looks.clear();
+    for (Piece& p : copy.pieces_)
+        p.looks.clear();
+    return copy;
+}
+
+std::optional<BoardState> BoardState::transplantedOnto(const BoardState& other) const {
+    if (gridHeight_ != other.gridHeight_ || gridWidth_ != other.gridWidth_ ||
+        characters_.size() != other.characters_.size())
+        return std::nullopt;
+    BoardState out;
+    out.level_ = other.level_;
+    out.waypoints_ = waypoints_;
+    out.gridHeight_ = gridHeight_;
+    out.gridWidth_ = gridWidth_;
+    out.deletedCubes_ = deletedCubes_;
+    out.cubeMovingList_ = cubeMovingList_;
+    out.loadedHint_ = loadedHint_;
+
+    std::map<int32_t, const Character*> otherCharacters;
+    for (const Character& c : other.characters_)
+        otherCharacters.emplace(c.pInfo.playerId, &c);
+    for (const Character& c : characters_) {
+        const auto found = otherCharacters.find(c.pInfo.playerId);
+        if (found == otherCharacters.end()) return std::nullopt;
+        Character moved = c;
+        moved.object = found->second->object;
+        moved.looks = found->second->looks;
+        out.characters_.push_back(std::move(moved));
+    }
+
+    std::map<int32_t, const Piece*> otherPieces;
+    for (const Piece& p : other.pieces_)
+        otherPieces.emplace(p.cubeId, &p);
+    // Identities of this state's pieces, by address only.
+    std::map<const GameObject*, Handle<GameObject>> objectOf;
+    std::map<int32_t, bool> held;
+    for (const Piece& p : pieces_) {
+        const auto found = otherPieces.find(p.cubeId);
+        if (found == otherPieces.end()) return std::nullopt;
+        Piece moved = p;
+        moved.object = found->second->object;
+        moved.looks = found->second->looks;
+        objectOf.emplace(p.object.get(), moved.object);
+        held[p.cubeId] = true;
+        out.pieces_.push_back(std::move(moved));
+    }
+    for (const Piece& p : other.pieces_) {
+        if (held.contains(p.cubeId)) continue;
+        Piece gone = p;
+        gone.shown = false;
+        gone.isDied = true;
+        gone.falling = false;
+        gone.killing = false;
+        gone.moving = false;
+        gone.vanished = true;
+        gone.health = 0;
+        out.pieces_.push_back(std::move(gone));
+    }
+    auto mapped = [&](const Handle<GameObject>& object) -> std::optional<Handle<GameObject>> {
+        if (!object.get()) return Handle<GameObject>();
+        const auto found = objectOf.find(object.get());
+        if (found == objectOf.end()) return std::nullopt;
+        return found->second;
+    };
+    for (const Handle<GameObject>& cell : grid_) {
+        std::optional<Handle<GameObject>> m = mapped(cell);
+        if (!m) return std::nullopt;
+        out.grid_.push_back(*m);
+    }
+    for (const Handle<GameObject>& pushed : moveConflict_) {
+        std::optional<Handle<GameObject>> m = mapped(pushed);
+        if (!m) return std::nullopt;
+        out.moveConflict_.push_back(*m);
+    }
+    return out;
+}
+
 } // namespace quarro

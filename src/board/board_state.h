@@ -126,6 +126,17 @@ class BoardState {
     // Whether `restore` into `board` would succeed.
     bool restorableInto(const BoardController& board) const;
 
+    // This state put onto another board built from the same level, given a state `other` captured
+    // from that board: characters are matched by their ids, pieces by theirs, and the looks are the
+    // other board's own. A piece of the other board that this state no longer holds (it faded out
+    // and was destroyed) is gone there too. Nothing when the boards do not match. Only the values
+    // and the identities of this state's objects are read, never the objects themselves, so the
+    // state may have come from a board on another thread.
+    std::optional<BoardState> transplantedOnto(const BoardState& other) const;
+    // A copy without the looks, which hold the board's own materials: what may be handed to
+    // another thread, for `transplantedOnto` there.
+    BoardState withoutLooks() const;
+
     // Equal states describe the same board: the same objects, each with the same values.
     bool operator==(const BoardState&) const = default;
 

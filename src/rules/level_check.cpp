@@ -5,6 +5,7 @@
 #include "engine/json.h"
 #include "engine/resources.h"
 #include "level/level_file.h"
+#include "rules/solver.h"
 
 #include <algorithm>
 #include <array>
@@ -281,6 +282,7 @@ class Checker {
             for (size_t i = 0; i < hintFile->hints.size(); ++i)
                 replayHint(out, levelPath, hintsPath, i, hintFile->hints[i]);
         }
+        if (level) search(out, levelPath);
         report_.levels.push_back(std::move(out));
     }
 
@@ -315,6 +317,45 @@ class Checker {
             fail(file(hintsPath), which + " does not win level " + std::to_string(level.number) +
                                       ": the level is " + std::string(outcomeName(*outcome)) + " after " +
                                       std::to_string(count) + (count == 1 ? " move" : " moves"));
+    }
+
+    // The whole search from the start: the level must be solvable, not much shorter than its hints
+    // say, and not won by pressing one direction over and over.
+    void search(LevelReport& level, const std::string& levelPath) {
+        std::string error;
+        std::unique_ptr<Simulation> simulation =
+            Simulation::load(resources_.describe(levelPath), std::nullopt, templates_, error);
+        if (!simulation) {
+            fail(file(levelPath), error);
+            return;
+        }
+        Solver solver(*simulation);
+        const BoardState start = solver.current();
+        SolverOptions options;
+        options.maxStates = levelCheckMaxStates;
+        options.cap = 1;
+        options.firstWinOnly = true;
+        const SolveResult r = solver.solveFrom(start, options);
+        level.search = std::string(verdictName(r.verdict));
+        level.searchShortest = r.shortest;
+        level.searchStates = r.states;
+        const std::string name = "level " + std::to_string(level.number);
+        if (r.verdict == SolveVerdict::Unsolvable)
+            fail(file(levelPath), name + " cannot be won: the search met all " + std::to_string(r.states) +
+                                      " boards it can reach and none is won");
+        else if (r.verdict == SolveVerdict::Limit)
+            fail(file(levelPath), name + ": the search gave up after " + std::to_string(r.states) + " boards" +
+                                      (solver.error().empty() ? "" : " (" + solver.error() + ")") +
+                                      ", so it is not known to be solvable");
+        if (r.shortest && level.shortestMoves && *r.shortest < *level.shortestMoves - hintMargin)
+            fail(file(levelPath), name + " is won in " + std::to_string(*r.shortest) + " presses (" + r.example +
+                                      "), more than " + std::to_string(hintMargin) +
+                                      " fewer than its shortest hint path of " +
+                                      std::to_string(*level.shortestMoves));
+        for (Direction d : {Direction::UP, Direction::DOWN, Direction::LEFT, Direction::RIGHT})
+            if (const std::optional<int32_t> presses = solver.winsByRepeating(start, d))
+                fail(file(levelPath), name + " is won by pressing " + std::string(1, directionLetter(d)) + " " +
+                                          std::to_string(*presses) + " times over");
     }
 
     void checkTutorial(bool hasLevel, bool hasHints) {
@@ -415,6 +456,11 @@ std::string levelReportLine(const LevelReport& report) {
     line += report.tutorial ? "  script " : "  shortest ";
     line += report.shortestMoves ? std::to_string(*report.shortestMoves) : "-";
     line += "  " + report.result;
+    if (!report.search.empty()) {
+        line += "  " + report.search;
+        if (report.searchShortest) line += " " + std::to_string(*report.searchShortest);
+        line += " (" + std::to_string(report.searchStates) + " states)";
+    }
     return line;
 }
 

@@ -50,7 +50,19 @@ struct LevelReport {
     std::optional<int32_t> shortestMoves;
     // "won" when every path played won; otherwise the first outcome that was not, or "not played".
     std::string result = "not played";
+    // The exhaustive search from the start ("solvable", "unsolvable", "limit"); empty when not searched
+    // (the tutorial keeps to its script).
+    std::string search;
+    // Presses of the shortest solutions the search found, and the boards it met.
+    std::optional<int32_t> searchShortest;
+    int64_t searchStates = 0;
 };
+
+// A level may be won in up to this many presses fewer than its shortest hint path: a hint may take
+// a safe detour, but one much longer than the level needs teaches the wrong way to play it.
+inline constexpr int32_t hintMargin = 2;
+// The search of one level gives up after meeting this many distinct boards.
+inline constexpr int64_t levelCheckMaxStates = 200000;
 
 struct LevelCheckReport {
     std::vector<LevelReport> levels; // by number, the tutorial last
@@ -73,7 +85,7 @@ class LevelCheck {
     Simulation::TemplateSetup templates_;
 };
 
-// "level 3  5x4  pieces d:2 f:1 o:9  characters k m  hints 2  shortest 11  won"
+// "level 3  5x4  pieces d:2 f:1 o:9  characters k m  hints 2  shortest 11  won  solvable 9 (412 states)"
 std::string levelReportLine(const LevelReport& report);
 // "20 levels, 41 hint paths, tutorial, 2 languages: passed" (or ": 3 failures").
 std::string levelCheckSummary(const LevelCheckReport& report);

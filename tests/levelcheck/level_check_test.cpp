@@ -65,7 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Languages/German.json", "no \"tutorialPanel.ok\""},
                   {"Languages/German.json", "no \"gamePanel.levelComplete\""}}},
         TreeCase{"wrong_list_length", {{"Languages/English.json", "\"introduction\" has 2 entries"}}},
-        TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}}),
+        TreeCase{"malformed_level", {{"Levels/1.json", "line 1, column 44"}}},
+        // A straight row to the finish is won by holding one direction.
+        TreeCase{"repeat_wins", {{"Levels/1.json", "level 1 is won by pressing R 2 times over"}}},
+        // The hint wins after its first two moves; the three after them are never played.
+        TreeCase{"hint_too_long",
+                 {{"Levels/1.json", "level 1 is won in 2 presses (RD), more than 2 fewer than its shortest hint path of 5"}}},
+        // The finish is reached with a piece left behind, whichever way one goes.
+        TreeCase{"unsolvable",
+                 {{"Hints/1.json", "hint 1 \"R\" does not win level 1"},
+                  {"Levels/1.json", "level 1 cannot be won: the search met all"}}}),
     [](const ::testing::TestParamInfo<TreeCase>& param) { return std::string(param.param.name); });
 
 TEST(LevelCheck, GoodTreePassesWithOneLinePerBoard) {
@@ -78,8 +87,9 @@ TEST(LevelCheck, GoodTreePassesWithOneLinePerBoard) {
     // Level 2 crosses a mirror stretch: its hint wins only when a mirrored character is given the
     // opposite press, and the tutorial's twelve moves cross every piece of its board.
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "level 1  3x1  pieces f:1 o:2  characters k  hints 1  shortest 2  won",
-                         "level 2  6x1  pieces f:1 me:1 mr:1 o:3  characters k  hints 1  shortest 5  won",
+                         "level 1  2x2  pieces f:1 o:2  characters k  hints 1  shortest 2  won  solvable 2 (2 states)",
+                         "level 2  6x1  pieces f:1 me:1 mr:1 o:3  characters k  hints 1  shortest 5  won  solvable 5 "
+                         "(5 states)",
                          "tutorial  3x6  pieces f:1 o:12  characters k  hints 1  script 12  won",
                      }));
     EXPECT_EQ(levelCheckSummary(report), "2 levels, 2 hint paths, tutorial, 1 language: passed");

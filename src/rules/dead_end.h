@@ -1,0 +1,70 @@
+// Whether a board in play can still be won, decided on a worker thread on a board of its own, so that
+// the frame loop never waits for the search.
+#pragma once
+
+#include "board/board_state.h"
+#include "rules/simulation.h"
+#include "rules/solver.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace quarro {
+
+enum class DeadEndVerdict {
+    // A win is still possible from the board asked about.
+    Winnable,
+    // No press sequence wins from it any more.
+    DeadEnd,
+    // The search stopped at its limit, or the board could not be searched: nothing is known.
+    Unknown,
+};
+
+// The worker builds its own board from the level file, once; each question is a state captured from
+// the board in play, put onto the worker's board and searched from there. A new question replaces
+// one that has not been started yet; an answer belongs to the question it was asked for.
+class DeadEndWatch {
+  public:
+    DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates, SolverOptions options = {});
+    ~DeadEndWatch();
+    DeadEndWatch(const DeadEndWatch&) = delete;
+    DeadEndWatch& operator=(const DeadEndWatch&) = delete;
+
+    // Asks about `board` as captured on the thread that plays it; returns at once. The number
+    // identifies the question in `answer`.
+    uint64_t ask(const BoardState& board);
+
+    struct Answer {
+        uint64_t question = 0;
+        DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+    };
+    // The answer to the latest question once it is there; never waits.
+    std::optional<Answer> answer() const;
+    // Whether the worker is searching or has a question waiting.
+    bool busy() const;
+    // Waits until the latest question is answered (for tests and tools, not for a frame).
+    Answer wait() const;
+
+  private:
+    void work();
+
+    std::filesystem::path levelFile_;
+    Simulation::TemplateSetup templates_;
+    SolverOptions options_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::optional<BoardState> pending_;
+    uint64_t asked_ = 0;
+    uint64_t searching_ = 0;
+    std::optional<Answer> answer_;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+} // namespace quarro
