@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
-#   ./run.sh test                  install what is missing, build the checked build, run every test
+#   ./run.sh test                  install what is missing, build the checked build, run every test,
+#                                  the level checker, the fuzzers (20 s each) and the kill loop (100 cycles)
+#   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
+#   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
 #   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
 #                                  cluster (made on first use in build/server) and the server on it
 #   ./run.sh server-stop           stop that PostgreSQL cluster
@@ -12,7 +15,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
           libsqlite3-dev sqlite3 libpng-dev libssl-dev libdbus-1-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth
-          postgresql libpq-dev libcpp-httplib-dev openssl)
+          postgresql libpq-dev libcpp-httplib-dev openssl
+          clang libclang-rt-14-dev libfuzzer-14-dev)
 
 install_missing() {
     local missing=()
@@ -29,6 +33,18 @@ install_missing() {
 
 jobs=${QUARRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+build_tests() {
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRO_TEST_BUILD=ON -DQUARRO_BUILD_BENCH=ON
+    cmake --build build/test -j "$jobs"
+}
+
+# The libFuzzer targets need clang; they live in a build folder of their own.
+build_fuzzers() {
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUARRO_BUILD_FUZZ=ON -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/fuzz -j "$jobs" --target fuzz_json fuzz_content_files fuzz_board fuzz_input_script
+}
+
 case "${1:-}" in
 play)
     shift
@@ -39,14 +55,33 @@ play)
     ;;
 test)
     install_missing
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRO_TEST_BUILD=ON -DQUARRO_BUILD_BENCH=ON
-    cmake --build build/test -j "$jobs"
+    build_tests
+    build_fuzzers
     export SDL_AUDIODRIVER=dummy
     ctest --test-dir build/test --output-on-failure -j "$jobs"
     # Every shipped level must be won by each of its hints and be found solvable by the search (not
     # much shorter than its hints, not won by one direction held), the tutorial won by its script,
     # and every language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
+    # The fuzzers (a short run each, all at once) and the kill loop run side by side; either failing
+    # fails the test command.
+    fuzz/run_fuzzers.sh 20 &
+    fuzzing=$!
+    killloop=0
+    build/test/quarro-killloop --cycles 100 || killloop=$?
+    fuzzed=0
+    wait "$fuzzing" || fuzzed=$?
+    [ "$killloop" -eq 0 ] && [ "$fuzzed" -eq 0 ]
+    ;;
+fuzz)
+    install_missing
+    build_fuzzers
+    fuzz/run_fuzzers.sh "${2:-60}"
+    ;;
+killloop)
+    install_missing
+    build_tests
+    SDL_AUDIODRIVER=dummy build/test/quarro-killloop --cycles "${2:-500}"
     ;;
 server)
     shift
@@ -63,7 +98,7 @@ server-stop)
     server/pg.sh stop "$(pwd)/build/server/pgdata"
     ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh server [server options] | ./run.sh server-stop" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop" >&2
     exit 2
     ;;
 esac

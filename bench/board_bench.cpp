@@ -5,8 +5,12 @@
 #include "level/level_controller.h"
 #include "rules/simulation.h"
 
+#include "board/level_create.h"
+
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -72,5 +76,39 @@ void rebuildBoard12WithItsFrame(benchmark::State& state) {
 BENCHMARK(rebuildBoard12WithItsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The preview of a square board of plain pieces, N on a side: its time must grow with the pieces, not
+// with their square.
+void previewBoard(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const auto file = std::filesystem::temp_directory_path() / ("quarro-preview-bench-" + std::to_string(n) + ".json");
+    {
+        std::ofstream out(file);
+        out << R"({"level": [)";
+        for (int r = 0; r < n; ++r) {
+            out << (r ? "," : "") << R"({"row": [)";
+            for (int c = 0; c < n; ++c)
+                out << (c ? "," : "") << R"({"id": )" << r * n + c + 1 << R"(, "type": "o", "visible": true})";
+            out << "]}";
+        }
+        out << R"(], "players": []})";
+    }
+    Engine engine{Resources(boardFixtures())};
+    registerTemplates(engine.templates());
+    LevelCreate* preview = nullptr;
+    engine.scenes().add("preview", [&](Scene& scene) {
+        preview = &scene.createObject("Main Camera").addComponent<LevelCreate>();
+        preview->platform = &scene.createObject("Platform");
+    });
+    engine.scenes().loadNow("preview");
+    for (auto _ : state) {
+        preview->loadLevelFile(file.string());
+        state.PauseTiming();
+        engine.step(1.0f / 60.0f);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(previewBoard)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "app/data_folder_lock.h"
 #include "app/frame_pacer.h"
 #include "content/content.h"
 #include "netclient/http_backend_client.h"
@@ -91,6 +92,21 @@ int App::run() {
     if (dataDir.empty()) {
         std::fprintf(stderr, "quarro: %s\n", error.c_str());
         return 2;
+    }
+    // Two games writing one folder would race each other's progress and coins: the second one leaves
+    // before it opens anything.
+    DataFolderLock folderLock;
+    switch (folderLock.take(dataDir, error)) {
+    case DataFolderLock::Result::Taken:
+        break;
+    case DataFolderLock::Result::HeldByAnother:
+        std::fprintf(stderr, "quarro: %s\n", error.c_str());
+        return 1;
+    case DataFolderLock::Result::Failed:
+        // A folder where no lock can be taken (a file system without locks) still plays; the stores
+        // guard themselves.
+        std::fprintf(stderr, "quarro: %s; playing without the lock\n", error.c_str());
+        break;
     }
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
@@ -175,6 +191,8 @@ int App::run() {
         }
         if (script) script->beforeFrame(engine);
         engine.step(dt);
+        // Writes that met a database held by another program go in as soon as it is free.
+        settings->retryWaiting();
         const bool shown = platform->present(engine);
         ++frames;
         if (frames == 1 && platform->windowed())

@@ -15,7 +15,7 @@ const char* usageText() {
     return "usage: quarro [options]\n"
            "  --headless             run without a window or sound, as fast as the machine allows\n"
            "  --data-dir DIR         where settings and progress are stored\n"
-           "  --fixed-dt SECONDS     fixed frame time (default with --headless: 1/60)\n"
+           "  --fixed-dt SECONDS     fixed frame time, 0.0001 to 1 (default with --headless: 1/60)\n"
            "  --seed N               seed of the game's random numbers\n"
            "  --input-script FILE    play the commands of FILE as input\n"
            "  --screenshot FILE      write a PNG of the last frame and exit (offscreen without a display)\n"
@@ -48,6 +48,16 @@ bool parseDecimal(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
+// A value in single quotes for an error line; a long one by its start only.
+std::string quotedValue(const std::string& v) {
+    constexpr size_t shown = 40;
+    if (v.size() <= shown) return "'" + v + "'";
+    return "'" + v.substr(0, shown) + "...' (" + std::to_string(v.size()) + " bytes)";
+}
+
+// Shorter frames would make --quit-after a wait of hours; 10,000 frames a second is plenty for any test.
+constexpr float minFixedDt = 0.0001f;
+
 using Setter = std::function<std::string(Options&, const std::string&)>;
 
 struct Spec {
@@ -65,15 +75,18 @@ const std::map<std::string, Spec>& specs() {
              return std::string();
          }}},
         {"--fixed-dt", {true, [](Options& o, const std::string& v) {
+             // Checked as the float every frame uses: a double such as 1e-300 is above 0 but becomes 0 (or
+             // a frame so short that no game time ever passes) once it is a float.
              double d;
-             if (!parseDecimal(v, d) || d <= 0 || d > 1)
-                 return "--fixed-dt must be a number of seconds above 0 and at most 1, not '" + v + "'";
-             o.fixedDt = static_cast<float>(d);
+             const float dt = parseDecimal(v, d) ? static_cast<float>(d) : 0.0f;
+             if (!(dt >= minFixedDt && dt <= 1.0f))
+                 return "--fixed-dt must be a number of seconds from 0.0001 to 1, not " + quotedValue(v);
+             o.fixedDt = dt;
              return std::string();
          }}},
         {"--seed", {true, [](Options& o, const std::string& v) {
              uint64_t n;
-             if (!parseNumber(v, n)) return "--seed must be a whole number from 0 up, not '" + v + "'";
+             if (!parseNumber(v, n)) return "--seed must be a whole number from 0 up, not " + quotedValue(v);
              o.seed = n;
              return std::string();
          }}},
@@ -89,13 +102,13 @@ const std::map<std::string, Spec>& specs() {
          }}},
         {"--frames", {true, [](Options& o, const std::string& v) {
              long n;
-             if (!parseNumber(v, n) || n < 1) return "--frames must be a whole number from 1 up, not '" + v + "'";
+             if (!parseNumber(v, n) || n < 1) return "--frames must be a whole number from 1 up, not " + quotedValue(v);
              o.frames = n;
              return std::string();
          }}},
         {"--quit-after", {true, [](Options& o, const std::string& v) {
              double d;
-             if (!parseDecimal(v, d) || d < 0) return "--quit-after must be a number of seconds from 0 up, not '" + v + "'";
+             if (!parseDecimal(v, d) || d < 0) return "--quit-after must be a number of seconds from 0 up, not " + quotedValue(v);
              o.quitAfter = d;
              return std::string();
          }}},
@@ -104,7 +117,7 @@ const std::map<std::string, Spec>& specs() {
              int w = 0, h = 0;
              if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h) ||
                  w < 64 || h < 64 || w > 8192 || h > 8192)
-                 return "--size must be WIDTHxHEIGHT with each from 64 to 8192, not '" + v + "'";
+                 return "--size must be WIDTHxHEIGHT with each from 64 to 8192, not " + quotedValue(v);
              o.width = w;
              o.height = h;
              return std::string();
@@ -124,14 +137,14 @@ const std::map<std::string, Spec>& specs() {
          }}},
         {"--level", {true, [](Options& o, const std::string& v) {
              int32_t n;
-             if (!parseNumber(v, n) || n < 1) return "--level must be a level number from 1 up, not '" + v + "'";
+             if (!parseNumber(v, n) || n < 1) return "--level must be a level number from 1 up, not " + quotedValue(v);
              o.startLevel = n;
              return std::string();
          }}},
         {"--hint-replay", {true, [](Options& o, const std::string& v) {
              int32_t n;
              if (!parseNumber(v, n) || n < 0)
-                 return "--hint-replay must be a hint path index from 0 up, not '" + v + "'";
+                 return "--hint-replay must be a hint path index from 0 up, not " + quotedValue(v);
              o.hintReplay = n;
              return std::string();
          }}},
@@ -149,14 +162,14 @@ const std::map<std::string, Spec>& specs() {
              // A whole number is a level of the shipped content; anything else must be a file.
              int32_t n;
              if (parseNumber(v, n)) {
-                 if (n < 1) return "--preview level number must be from 1 up, not '" + v + "'";
+                 if (n < 1) return "--preview level number must be from 1 up, not " + quotedValue(v);
                  o.previewLevel = n;
                  o.previewFile.clear();
                  return std::string();
              }
              std::error_code ec;
              if (v.empty() || !std::filesystem::is_regular_file(v, ec))
-                 return "--preview must be a level number from 1 up or an existing level file, not '" + v + "'";
+                 return "--preview must be a level number from 1 up or an existing level file, not " + quotedValue(v);
              o.previewFile = v;
              o.previewLevel.reset();
              return std::string();
@@ -179,7 +192,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         }
         auto it = specs().find(name);
         if (it == specs().end()) {
-            r.error = "unknown option '" + args[i] + "'";
+            r.error = "unknown option " + quotedValue(args[i]);
             return r;
         }
         if (it->second.takesValue && !inlineValue) {

@@ -101,7 +101,7 @@ void BoardController::createPLayer(const LevelPlayerDO& levelPlayer) {
     std::optional<CellIndex> start = findCubeIndex(levelPlayer.startId);
     if (!path || !start) {
         engine().log().write("Board: character " + std::to_string(levelPlayer.id) + " is left out: " +
-                             (!path ? "unknown character code \"" + levelPlayer.type + "\""
+                             (!path ? "unknown character code " + quotedForLog(levelPlayer.type)
                                     : "no piece has id " + std::to_string(levelPlayer.startId)));
         return;
     }

@@ -114,8 +114,10 @@ void LevelCreate::createCube(const LevelCubeDO& levelCube, Vec3 position) {
         if (turnsWithRoute(cubeInfo.cubeCode)) turn.y = pieceTurnFromRoute(cubeInfo);
     }
     if (!path || !platform) return; // "e" makes no piece
-    makePiece(engine().templates(), *path, *platform, platformCubes, {position.x, 0, position.z}, turn,
-              std::move(cubeInfo), engine().log());
+    GameObject* piece = makePiece(engine().templates(), *path, *platform, platformCubes,
+                                  {position.x, 0, position.z}, turn, std::move(cubeInfo), engine().log());
+    // The preview has no rules: its pieces are told so instead of each looking through the scene.
+    if (CubeBase* behaviour = piece ? piece->getComponent<CubeBase>() : nullptr) behaviour->useRules(nullptr);
 }
 
 } // namespace quarro

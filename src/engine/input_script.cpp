@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "engine/engine.h"
@@ -129,11 +128,19 @@ std::optional<InputScript> loadInputScript(const std::string& file, std::string&
         error = file + ": cannot read the input script";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string body = text.str();
-    if (body.size() > 8 * 1024 * 1024) {
-        error = file + ": input script larger than 8 MiB";
+    // The limit applies while reading: a file that never ends (a device, a pipe) is not read into memory
+    // first.
+    std::string body;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (body.size() + size_t(in.gcount()) > maxInputScriptBytes) {
+            error = file + ": input script larger than 8 MiB";
+            return std::nullopt;
+        }
+        body.append(chunk, size_t(in.gcount()));
+    }
+    if (in.bad()) {
+        error = file + ": cannot read the input script";
         return std::nullopt;
     }
     return parseInputScript(body, file, error);

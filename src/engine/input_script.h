@@ -30,6 +30,8 @@ struct InputScript {
     std::vector<ScriptCommand> commands;
 };
 
+inline constexpr size_t maxInputScriptBytes = 8 * 1024 * 1024;
+
 // The whole script or, on the first malformed line, "FILE:LINE: reason" in `error`.
 std::optional<InputScript> parseInputScript(std::string_view text, const std::string& file, std::string& error);
 std::optional<InputScript> loadInputScript(const std::string& file, std::string& error);

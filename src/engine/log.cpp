@@ -11,6 +11,12 @@ void Log::write(std::string_view line) {
     if (sink_) sink_(lines_.back());
 }
 
+std::string quotedForLog(std::string_view text) {
+    if (text.size() <= kQuotedPrefixBytes) return "\"" + std::string(text) + "\"";
+    return "\"" + std::string(text.substr(0, kQuotedPrefixBytes)) + "...\" (" + std::to_string(text.size()) +
+           " bytes)";
+}
+
 bool Log::contains(std::string_view fragment) const {
     for (const auto& l : lines_)
         if (l.find(fragment) != std::string::npos) return true;

@@ -8,6 +8,11 @@
 
 namespace quarro {
 
+// `text` in double quotes for an error or log line. Outside input can be megabytes long, so only its first
+// `kQuotedPrefixBytes` bytes are quoted, followed by "..." and the full length.
+inline constexpr size_t kQuotedPrefixBytes = 40;
+std::string quotedForLog(std::string_view text);
+
 class Log {
 public:
     using Sink = std::function<void(const std::string&)>;

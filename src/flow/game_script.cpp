@@ -280,14 +280,16 @@ void GameScript::setNewLevel(int32_t level) {
     if (lastLevel < level) {
         if (level >= numberOfLevels) {
             playFinishParticle();
-            if (settingsStore) PlayerController(*settingsStore).setLastLevel(numberOfLevels);
+            if (settingsStore) PlayerController(*settingsStore).raiseLastLevel(numberOfLevels, numberOfLevels);
             levelsFinished = numberOfLevels;
             showLevelProgress();
             if (panelTransition_) panelTransition_->gameFinishAnimation();
             return;
         }
         openNewLevel(level);
-        if (settingsStore) PlayerController(*settingsStore).setLastLevel(level);
+        // The store may hold more progress than this scene started with (another copy of the game won
+        // levels meanwhile): the win only ever raises it.
+        if (settingsStore) PlayerController(*settingsStore).raiseLastLevel(level, numberOfLevels);
         lastLevel = level;
         levelsFinished = std::max(levelsFinished, level);
         showLevelProgress();

@@ -33,6 +33,9 @@ int32_t PlayerController::getLastLevel() const {
 void PlayerController::setLastLevel(int32_t level) const {
     setInt(LAST_LEVEL_KEY, level);
 }
+int32_t PlayerController::raiseLastLevel(int32_t level, int32_t levels) const {
+    return store_->raiseInt(LAST_LEVEL_KEY, level, levels);
+}
 
 bool PlayerController::getJoystickVisible() const {
     return getFlag(JOYSTICK_VISIBLE_KEY, false);

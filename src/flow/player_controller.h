@@ -30,6 +30,10 @@ class PlayerController {
 
     int32_t getLastLevel() const;
     void setLastLevel(int32_t level) const;
+    // A win: stores the larger of the stored level and `level` in one step, so a second copy of the game
+    // that started with older progress cannot take it back; never above `levels`, the number of levels.
+    // Answers the level now stored.
+    int32_t raiseLastLevel(int32_t level, int32_t levels = INT32_MAX) const;
     bool getJoystickVisible() const;
     void setJoystickVisible(bool visible) const;
     // Whether steps can be taken back during a level (on unless switched off on the settings page).

@@ -2,6 +2,7 @@
 #include "level/level_file.h"
 
 #include "engine/json.h"
+#include "engine/log.h"
 #include "level/cube_info.h"
 
 #include <unordered_map>
@@ -151,7 +152,7 @@ std::string cellPath(size_t row, size_t column) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return quotedForLog(text);
 }
 
 // The first reason the board cannot be built from `level`, or nothing.

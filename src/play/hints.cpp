@@ -9,6 +9,7 @@
 #include "play/player.h"
 #include "rules/board_rules.h"
 #include "rules/cube.h"
+#include "services/backend_client.h"
 #include "services/user_do.h"
 #include "services/user_service.h"
 
@@ -66,10 +67,48 @@ void GameHints::giveHint() {
         hideHintPanel();
         return;
     }
-    showHint();
-    user->credit(-1);
-    if (UserService* service = UserService::instance.get(); service && !ownAccount) service->addCoin(-1);
+    if (ownAccount) {
+        // The scene's own coins (the tutorial's): no backend to ask.
+        showHint();
+        user->credit(-1);
+        unPause();
+        return;
+    }
+    UserService* service = UserService::instance.get();
+    if (!service || awaitingSpend_) {
+        hideHintPanel();
+        return;
+    }
+    if (!service->gsAvailable) {
+        // The backend went away while the question was open: the hint is paid from the balance last
+        // heard, and the spend waits in the outbox until the backend takes it, once.
+        user->credit(-1);
+        showHint();
+        service->addCoin(-1);
+        unPause();
+        return;
+    }
+    // Nothing is shown before the backend has taken the coin: a refused spend, a failed one or one that
+    // never gets an answer gives no hint. The button stays off until the answer, so one press pays once.
+    if (hintButton) hintButton->interactable = false;
+    setShown(buyHintQuestionPanel, false);
+    awaitingSpend_ = true;
+    service->addCoin(-1, [self = Handle<GameHints>(this)](const BackendAnswer& answer) {
+        if (GameHints* hints = self.get()) hints->spendAnswered(answer);
+    });
     unPause();
+}
+
+void GameHints::spendAnswered(const BackendAnswer& answer) {
+    awaitingSpend_ = false;
+    if (answer.hasErrors()) {
+        makeHintButtonPressable();
+        auto funds = answer.errors.find(kHintcoinCurrency);
+        if (funds != answer.errors.end() && funds->second == "INSUFFICIENT_FUNDS") setShown(iapPanel, true);
+        return;
+    }
+    if (user) user->credit(-1);
+    showHint();
 }
 
 void GameHints::giveHintTutorial() {

@@ -12,6 +12,7 @@
 namespace quarro {
 
 class BoardRules;
+struct BackendAnswer;
 class Button;
 struct PlayerMove;
 class Text;
@@ -46,8 +47,11 @@ class GameHints : public HintDisplay {
 
     // The hint button.
     void useHint() override;
-    // The yes button of the question panel: one coin, then the hint.
+    // The yes button of the question panel: one coin, then the hint. The hint is shown once the backend
+    // has accepted the spend; a refused or failed spend shows none.
     void giveHint();
+    // A spend was sent and its answer has not come yet.
+    bool awaitingSpend() const { return awaitingSpend_; }
     // The hint the tutorial hand demonstrates; it costs nothing.
     void giveHintTutorial() override;
     void hideHintPanel();
@@ -66,6 +70,9 @@ class GameHints : public HintDisplay {
     void showGhost(char letter, GameObject& character);
     void pause();
     void unPause();
+    void spendAnswered(const BackendAnswer& answer);
+
+    bool awaitingSpend_ = false;
 };
 
 // A move a character reports: the hint on show goes, the hint button takes presses again, and the

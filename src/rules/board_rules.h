@@ -8,7 +8,10 @@
 #include "rules/tutorial_prompts.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +83,11 @@ class BoardRules : public BoardController {
     // ---- Step resolution. ----
 
     // Resolves the cell a character has come to rest on: a fall, the piece's events, the next
-    // movement kind, the piece kind's arrival action and, on a finish piece, the finish rule.
+    // movement kind, the piece kind's arrival action and, on a finish piece, the finish rule. An arrival
+    // made by an event (a transfer) is resolved right after that event, before the piece's next one, as
+    // if resolved inside it; the chain is worked off in a loop, so its length costs no stack. A transfer
+    // back onto a piece the chain has already resolved for that character, with no piece having taken a
+    // blow since, would go round for ever: the chain ends there.
     void checkGameStatus(const PlayerInfo& pInfo);
     // Locks the character; when that leaves every character locked, frees the first other one that
     // has not finished.
@@ -190,6 +197,19 @@ class BoardRules : public BoardController {
     // The tutorial scene wins nothing: its script follows the board instead.
     bool winsLevels() const { return boardScene() == BoardScene::Game; }
 
+    // One arrival being resolved: its piece, and the next of the piece's events to run.
+    struct Resolution {
+        CubeBase* cube;
+        GameObject* character;
+        PlayerBase* player;
+        std::shared_ptr<const CubeEvents> events;
+        size_t nextEvent = 0;
+    };
+    // Starts resolving the arrival of character `playerId` where it stands: a fall, or a resolution on
+    // `resolving_`.
+    void beginResolution(int32_t playerId);
+    void runEvent(const LevelCubeEventDO& event, GameObject& character, PlayerBase& playerScript);
+
     PlayerBase* playerOf(const Handle<GameObject>& character) const;
     // Visits every piece in scan order: rows, then columns, within the loaded level's bounds. A cell
     // outside the grid table ends the scan with `outOfRangeLine` in the log; with no line it is
@@ -208,7 +228,6 @@ class BoardRules : public BoardController {
     }
     GameObject* neighbour(int32_t cubeId, int32_t rowStep, int32_t columnStep) const;
     void playCubeSound(const CubeBase& cube) const;
-    void runEvents(CubeBase& cube, GameObject& character, PlayerBase& playerScript);
     void setMovementKind(CubeBase& cube, PlayerBase& playerScript);
     void arrivalAction(CubeBase& cube, PlayerBase& playerScript);
     void finishRule(PlayerBase& playerScript);
@@ -216,6 +235,14 @@ class BoardRules : public BoardController {
     void noteLoss(LossReason reason);
 
     LossReason lossReason_ = LossReason::None;
+
+    // The arrivals of the chain in progress, innermost last; arrivals that events asked for, waiting
+    // for the event to end; the pieces (character id, piece id) the chain has resolved, each with the
+    // blows dealt before its last arrival; and the blows dealt so far.
+    std::vector<Resolution> resolving_;
+    std::vector<int32_t> arrivalsAsked_;
+    std::map<std::pair<int32_t, int32_t>, uint64_t> resolvedInChain_;
+    uint64_t blowsDealt_ = 0;
 };
 
 } // namespace quarro

@@ -15,8 +15,13 @@ constexpr float sinkHeight = -30;
 
 } // namespace
 
+void CubeBase::useRules(BoardRules* rules) {
+    rules_ = rules;
+    rulesKnown_ = true;
+}
+
 void CubeBase::awake() {
-    rules_ = scene().findComponent<BoardRules>();
+    if (!rulesKnown_) rules_ = scene().findComponent<BoardRules>();
     if (bodyRenderer) cubeMaterialRenderer = bodyRenderer->material;
     if (takesSound(cubeInfo.cubeCode)) cubeAudio = pieceSound;
 }

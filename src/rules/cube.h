@@ -25,6 +25,11 @@ class BoardRules;
 // a piece without one still breaks, fades and travels, and reports to nobody.
 class CubeBase : public Component {
 public:
+    // A board that knows its rules (or that it has none, as the preview) names them before the piece
+    // wakes, so the piece does not search the whole scene for them; a board of thousands of pieces
+    // would search once per piece.
+    void useRules(BoardRules* rules);
+
     Handle<ParticleEffect> bornParticle;
     Handle<ParticleEffect> killParticle;
     Handle<ParticleEffect> doubleCubeChangeParticle;
@@ -129,6 +134,7 @@ private:
     // A board state can bring a vanished piece back.
     friend class BoardState;
     Handle<BoardRules> rules_;
+    bool rulesKnown_ = false;
     bool gone_ = false;
 };
 

@@ -20,6 +20,7 @@ void BoardRules::breakCube(const PlayerInfo& pInfo) {
             if (recordCube && recordCube->rbArrow) recordCube->rbArrow->setShown(false);
             return;
         }
+    ++blowsDealt_;
     cube->breakCube(1);
     if (!cube->isDied) return;
     platformCubes.at(row, column) = nullptr;

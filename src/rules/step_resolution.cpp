@@ -19,9 +19,38 @@ void BoardRules::playCubeSound(const CubeBase& cube) const {
 }
 
 void BoardRules::checkGameStatus(const PlayerInfo& pInfo) {
-    GameObject* character = findPlayer(pInfo.playerId);
+    if (!resolving_.empty() || !arrivalsAsked_.empty()) {
+        // Asked by an event of the arrival being resolved: it follows once that event is done.
+        arrivalsAsked_.push_back(pInfo.playerId);
+        return;
+    }
+    beginResolution(pInfo.playerId);
+    while (!resolving_.empty()) {
+        Resolution& current = resolving_.back();
+        if (current.nextEvent < current.events->size()) {
+            const LevelCubeEventDO& event = (*current.events)[current.nextEvent++];
+            runEvent(event, *current.character, *current.player);
+            for (const int32_t asked : std::exchange(arrivalsAsked_, {}))
+                beginResolution(asked);
+            continue;
+        }
+        // The events may have moved or killed the character, or taken the piece away; the rest of
+        // the resolution still belongs to the piece that was reached.
+        const Resolution done = current;
+        resolving_.pop_back();
+        setMovementKind(*done.cube, *done.player);
+        arrivalAction(*done.cube, *done.player);
+        for (const int32_t asked : std::exchange(arrivalsAsked_, {}))
+            beginResolution(asked);
+    }
+    resolvedInChain_.clear();
+}
+
+void BoardRules::beginResolution(int32_t playerId) {
+    GameObject* character = findPlayer(playerId);
     PlayerBase* playerScript = character ? character->getComponent<PlayerBase>() : nullptr;
     if (!playerScript) return;
+    const PlayerInfo& pInfo = playerScript->pInfo;
 
     // Off the board, into a gap, onto a piece that broke or onto one not revealed yet: a fall.
     CubeBase* cube = getCubeFromPositionIndex(pInfo.x, pInfo.y);
@@ -29,17 +58,23 @@ void BoardRules::checkGameStatus(const PlayerInfo& pInfo) {
         playerScript->die();
         return;
     }
-    // The events may move or kill the character, or take the piece away; the rest of the
-    // resolution still belongs to the piece that was reached.
-    runEvents(*cube, *character, *playerScript);
-    setMovementKind(*cube, *playerScript);
-    arrivalAction(*cube, *playerScript);
+    // Pieces that take no blow (a repeat-B piece while a record piece stands) can send a character
+    // round in a circle of transfers. Back on a piece with no blow dealt since its last arrival, nothing
+    // has changed and the circle would never end: the character stays there. A circle through pieces that
+    // wear down ends by itself, as they break.
+    const auto [last, first] =
+        resolvedInChain_.try_emplace({pInfo.playerId, cube->cubeInfo.cubeId}, blowsDealt_);
+    if (!first && std::exchange(last->second, blowsDealt_) == blowsDealt_) {
+        engine().log().write("Board: the transfers of character " + std::to_string(pInfo.playerId) +
+                             " run in a circle; it stays on piece " + std::to_string(cube->cubeInfo.cubeId));
+        return;
+    }
+    // Holding the list keeps it alive whatever the events do to the board.
+    resolving_.push_back({cube, character, playerScript, cube->cubeInfo.events});
 }
 
-void BoardRules::runEvents(CubeBase& cube, GameObject& character, PlayerBase& playerScript) {
-    // Holding the list keeps it alive whatever the events do to the board.
-    const std::shared_ptr<const CubeEvents> events = cube.cubeInfo.events;
-    for (const LevelCubeEventDO& event : *events) {
+void BoardRules::runEvent(const LevelCubeEventDO& event, GameObject& character, PlayerBase& playerScript) {
+    {
         const std::string& type = event.type;
         if (type == "CREATE_BOX")
             openConnectedCubes(event.target);

@@ -22,7 +22,6 @@ static_assert(LocalBackend::schemaVersion == 1, "the schema below is version 1")
 
 // The balance CHECK is the last guard of the rule that coins never go below zero.
 constexpr const char* createSchemaSql = R"(
-BEGIN IMMEDIATE;
 CREATE TABLE device(
     id        INTEGER PRIMARY KEY CHECK (id = 1),
     device_id TEXT NOT NULL
@@ -55,7 +54,6 @@ CREATE TABLE outbox(
     attributes TEXT NOT NULL
 );
 PRAGMA user_version = 1;
-COMMIT;
 )";
 
 // Each table with its columns in order, as the schema above makes them.
@@ -98,6 +96,13 @@ bool backendTablesMatch(sqlite3* db, SqliteProblem& problem) {
     return true;
 }
 
+// A fresh file gets its device id in the transaction that makes it, so two first starts at once cannot
+// each pick their own.
+bool insertFirstDevice(sqlite3* db) {
+    SqliteStatement insert(db, insertDeviceSql);
+    return insert.text(1, makeRandomId()).step() == SQLITE_DONE;
+}
+
 constexpr SqliteStoreKind backendKind{
     .logPrefix = "backend",
     .contents = "the coin account",
@@ -105,6 +110,7 @@ constexpr SqliteStoreKind backendKind{
     .keptInMemory = "the coin account is kept in memory for this run and will not be saved",
     .schemaVersion = LocalBackend::schemaVersion,
     .createSql = createSchemaSql,
+    .firstRows = insertFirstDevice,
     .createdWhat = "the backend tables",
     .tablesMatch = backendTablesMatch,
     .preparedAtOpen = {},
@@ -162,6 +168,11 @@ std::optional<std::string> textAttribute(const LogEventRequest& request, const s
 
 } // namespace
 
+bool isBusyAnswer(const BackendErrors& errors) {
+    auto it = errors.find(kBackendFileError);
+    return it != errors.end() && it->second == kBusyFile;
+}
+
 std::string makeRandomId() {
     std::random_device device;
     std::string id;
@@ -183,19 +194,33 @@ LocalBackend::LocalBackend(LocalBackendConfig config, Log& log)
 LocalBackend::~LocalBackend() = default;
 
 void LocalBackend::loadDeviceId() {
-    {
+    const auto read = [this] {
         SqliteStatement select(file_.statement(selectDeviceSql));
-        if (select.step() == SQLITE_ROW) {
-            deviceId_ = select.columnText(0);
-            if (!deviceId_.empty()) return;
+        deviceId_ = select.step() == SQLITE_ROW ? select.columnText(0) : std::string();
+        return !deviceId_.empty();
+    };
+    if (read()) return;
+    // A file made before device ids came with it: looked up again and made in one transaction, so a
+    // second copy of the game doing the same cannot make another.
+    sqlite3* db = file_.db();
+    if (db) sqlite3_busy_timeout(db, openBusyWaitMs);
+    const auto frameWait = [db] {
+        if (db) sqlite3_busy_timeout(db, frameBusyWaitMs);
+    };
+    if (db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        bool stored = read();
+        if (!stored) {
+            deviceId_ = makeRandomId();
+            SqliteStatement insert(file_.statement(insertDeviceSql));
+            stored = insert.text(1, deviceId_).step() == SQLITE_DONE;
         }
+        if (stored && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return frameWait();
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    frameWait();
     deviceId_ = makeRandomId();
-    SqliteStatement insert(file_.statement(insertDeviceSql));
-    if (insert.text(1, deviceId_).step() != SQLITE_DONE)
-        log_.write("backend: could not store the device id in " + location() + ": " +
-                   file_.errorMessage("the backend file is not open") +
-                   "; this run uses a device id of its own");
+    log_.write("backend: could not store the device id in " + location() + ": " +
+               file_.errorMessage("the backend file is not open") + "; this run uses a device id of its own");
 }
 
 void LocalBackend::loadPackages(const fs::path& file) {
@@ -206,9 +231,14 @@ void LocalBackend::loadPackages(const fs::path& file) {
 // ---- The server side ----
 
 BackendErrors LocalBackend::databaseError(std::string_view what) {
+    const int rc = file_.db() ? sqlite3_extended_errcode(file_.db()) & 0xff : SQLITE_ERROR;
+    busy_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    // Another process holding the file is no fault: the client tries again, and logging every try of a
+    // long lock would flood the log.
+    if (busy_) return {{kBackendFileError, kBusyFile}};
     const std::string reason = file_.errorMessage("the backend file is not open");
     log_.write("backend: could not " + std::string(what) + " in " + location() + ": " + reason);
-    return {{"backend", reason}};
+    return {{kBackendFileError, reason}};
 }
 
 std::optional<int64_t> LocalBackend::balanceOf(std::string_view deviceId, bool& failed) {
@@ -263,6 +293,7 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
         if (failed) return {databaseError("read the account")};
         return {{{kAuthenticationError, kNotAuthorized}}};
     }
+    busy_ = false;
     if (sqlite3_exec(file_.db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return {databaseError("start an event")};
     if (!requestId.empty()) {
@@ -281,7 +312,7 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
     }
     BackendAnswer answer = applyEvent(deviceId, request, earned);
     // A failure of the file itself is not the request's answer: nothing is kept, so a resend can succeed.
-    if (answer.errors.count("backend")) {
+    if (answer.errors.count(kBackendFileError)) {
         sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         earned.reset();
         return answer;
@@ -292,7 +323,7 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
         stored = insert.text(1, requestId).text(2, jsonObjectOfTexts(answer.errors)).step() == SQLITE_DONE;
     }
     if (!stored || sqlite3_exec(file_.db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        answer.errors = databaseError("store event \"" + request.eventKey + "\"");
+        answer.errors = databaseError("store event " + quotedForLog(request.eventKey));
         sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         earned.reset();
     }
@@ -305,6 +336,8 @@ BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEvent
     if (key == kCoinsAddEvent) {
         const auto amount = integerAttribute(request, "amount");
         if (!amount) return {{{"amount", "REQUIRED"}}};
+        // The client may spend; coins come only from a verified purchase, never from its say-so.
+        if (*amount > 0) return {{{"amount", "CREDIT_REFUSED"}}};
         return changeBalance(deviceId, *amount);
     }
     if (key == kErrorLogEvent) return {};
@@ -318,7 +351,11 @@ BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEvent
         return {};
     }
     for (const auto& p : packages_)
-        if (p.eventName == key) return changeBalance(deviceId, p.amount);
+        if (p.eventName == key) {
+            if (!config_.verifyPurchase || !config_.verifyPurchase(request, p))
+                return {{{"purchase", "UNVERIFIED"}}};
+            return changeBalance(deviceId, p.amount);
+        }
     return {{{"eventKey", "UNRECOGNISED"}}};
 }
 
@@ -349,13 +386,14 @@ bool LocalBackend::recordEvent(std::string_view deviceId, const LogEventRequest&
 // ---- The outbox ----
 
 std::optional<LocalBackend::OutboxEntry> LocalBackend::keep(const LogEventRequest& request) {
+    busy_ = false;
     OutboxEntry entry{0, deviceId_ + "/" + makeRandomId(), request};
     SqliteStatement insert(file_.statement(insertOutboxSql));
     if (insert.text(1, entry.requestId)
             .text(2, request.eventKey)
             .text(3, attributesText(request.attributes))
             .step() != SQLITE_DONE) {
-        databaseError("keep event \"" + request.eventKey + "\" for sending");
+        databaseError("keep event " + quotedForLog(request.eventKey) + " for sending");
         return std::nullopt;
     }
     entry.id = sqlite3_last_insert_rowid(file_.db());

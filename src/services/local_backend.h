@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,16 @@ struct LocalBackendConfig {
     std::filesystem::path packagesFile;
     // The "hintcoin" balance of an account made by device authentication.
     int32_t startingCoins = 3;
+    // Whether a package's event proves a purchase (a verified receipt among its attributes). Coins come
+    // only from a package event this accepts; without a check, every package event is refused.
+    std::function<bool(const LogEventRequest& request, const ProductSource& package)> verifyPurchase;
 };
+
+// The error member and value of an answer that the backend file could not give because another process
+// held it; the request was not applied and is tried again.
+inline constexpr const char* kBackendFileError = "backend";
+inline constexpr const char* kBusyFile = "BUSY";
+bool isBusyAnswer(const BackendErrors& errors);
 
 // What the server side does with one request, answered at once. The client decides when the game
 // sees the answer.
@@ -73,8 +83,11 @@ class LocalBackend {
         std::string requestId;
         LogEventRequest request;
     };
-    // Nothing when it could not be stored (then the request is sent once, without a resend).
+    // Nothing when it could not be stored (then the request is sent once, without a resend, unless
+    // `busy()` says the file was only held by another process: then it is kept later).
     std::optional<OutboxEntry> keep(const LogEventRequest& request);
+    // The last failure of the file was another process holding it, not damage or a full disk.
+    bool busy() const { return busy_; }
     // Oldest first. An entry whose stored attributes cannot be read is dropped with a log line.
     std::vector<OutboxEntry> outbox();
     void forget(int64_t id);
@@ -96,6 +109,7 @@ class LocalBackend {
     std::string deviceId_;
     std::vector<ProductSource> packages_; // in member order p1 ... p4
     std::string packagesError_;
+    bool busy_ = false;
 };
 
 // A new random identifier (128 bits as hex); these are ids, not game randomness.

@@ -22,7 +22,9 @@ struct Time;
 // sent in, from `poll()`. While the backend is unreachable, requests are answered with the error
 // {"connection": "UNAVAILABLE"}, except durable ones, which wait in the outbox and go out when the
 // backend is reachable again or at the next start; one that reaches the backend before the device has
-// an account waits for the device login.
+// an account waits for the device login. While another process holds the backend file, nothing is
+// answered: the request is tried again in the next frames, in the order the requests were made, so a
+// request is neither dropped nor applied twice and no frame waits for the file.
 class LocalBackendClient : public BackendClient {
   public:
     // `time` is the engine's frame clock. `BackendMode::Offline` starts unreachable.
@@ -46,6 +48,10 @@ class LocalBackendClient : public BackendClient {
 
   private:
     void queue(std::function<void()> deliver);
+    // A delivery that answers false found the backend file busy and is tried again in the next frame.
+    void queueRetried(std::function<bool()> deliver);
+    // Keeps a durable request in the outbox and sends it; false while the file is busy.
+    bool keepAndSend(LogEventRequest& request, Reply<BackendAnswer>& reply);
     void send(LocalBackend::OutboxEntry entry, Reply<BackendAnswer> reply);
     void sendWaitingRequests();
     void reportAvailability();
@@ -56,7 +62,7 @@ class LocalBackendClient : public BackendClient {
     BackendReports reports_;
     struct Delivery {
         uint64_t frame;
-        std::function<void()> deliver;
+        std::function<bool()> deliver;
     };
     std::deque<Delivery> deliveries_;
     // Outbox entries on their way, and the answer handlers of this run's entries that wait for the backend.

@@ -103,16 +103,18 @@ void UserService::initializePackages() {
 }
 
 BackendClient::Reply<BackendAnswer> UserService::coinEventReply(const char* methodName,
-                                                                const char* manuelMessage) {
-    return [this, methodName, manuelMessage](const BackendAnswer& answer) {
+                                                                const char* manuelMessage,
+                                                                BackendClient::Reply<BackendAnswer> answered) {
+    return [this, methodName, manuelMessage, answered = std::move(answered)](const BackendAnswer& answer) {
         if (answer.hasErrors()) reportError(methodName, manuelMessage, answer.errors);
+        if (answered) answered(answer);
         accountDetailRequest();
     };
 }
 
-void UserService::addCoin(int32_t amount) {
+void UserService::addCoin(int32_t amount, BackendClient::Reply<BackendAnswer> answered) {
     client_->logEvent({kCoinsAddEvent, {{"amount", int64_t(amount)}}, true},
-                      coinEventReply("addCoin", "Coin ekleme sırasında hata"));
+                      coinEventReply("addCoin", "Coin ekleme sırasında hata", std::move(answered)));
 }
 
 void UserService::buyCoinRequest(const std::string& eventkey, const std::string& receipt) {

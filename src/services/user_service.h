@@ -35,8 +35,9 @@ class UserService : public Component {
     void accountDetailRequest();
     void authDevice();
     void initializePackages();
-    // Durable: a spend or grant reaches the backend once, even across a restart.
-    void addCoin(int32_t amount);
+    // Durable: a spend reaches the backend once, even across a restart. `answered` hears the backend's
+    // answer to it (no errors: the spend was accepted) before the balance is read again.
+    void addCoin(int32_t amount, BackendClient::Reply<BackendAnswer> answered = {});
     // `receipt` is the store's receipt of the purchase, sent as the attribute "receipt" when given: a
     // server grants a package only for a receipt it can verify.
     void buyCoinRequest(const std::string& eventkey, const std::string& receipt = "");
@@ -53,7 +54,8 @@ class UserService : public Component {
   private:
     void reportError(const char* methodName, const char* manuelMessage, const BackendErrors& errors);
     // A coin event's answer: the backend's balance replaces the local one, whatever the answer.
-    BackendClient::Reply<BackendAnswer> coinEventReply(const char* methodName, const char* manuelMessage);
+    BackendClient::Reply<BackendAnswer> coinEventReply(const char* methodName, const char* manuelMessage,
+                                                       BackendClient::Reply<BackendAnswer> answered = {});
     GameObject* activeSceneObject(const char* name) const;
 
     UserDO& user_;

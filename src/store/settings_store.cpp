@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <sqlite3.h>
@@ -16,7 +17,6 @@ static_assert(SettingsStore::schemaVersion == 1, "the schema below is version 1"
 // The CHECK keeps every row's value of the kind it claims, so hand edits with the sqlite3 shell cannot
 // store an integer that does not fit 32 bits or a text under an integer kind.
 constexpr const char* createSchemaSql = R"(
-BEGIN IMMEDIATE;
 CREATE TABLE settings(
     key   TEXT NOT NULL PRIMARY KEY,
     kind  TEXT NOT NULL CHECK (kind IN ('int', 'real', 'text')),
@@ -26,7 +26,6 @@ CREATE TABLE settings(
         (kind = 'text' AND typeof(value) = 'text'))
 );
 PRAGMA user_version = 1;
-COMMIT;
 )";
 
 constexpr const char* selectSql = "SELECT kind, value FROM settings WHERE key = ?1";
@@ -34,9 +33,22 @@ constexpr const char* upsertSql =
     "INSERT INTO settings(key, kind, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* deleteSql = "DELETE FROM settings WHERE key = ?1";
+// The comparison and the write are one statement, so no other process can write in between. A stored
+// value that is not a usable integer is replaced.
+constexpr const char* raiseSql =
+    "INSERT INTO settings(key, kind, value) VALUES (?1, 'int', ?2) "
+    "ON CONFLICT(key) DO UPDATE SET kind = 'int', value = CASE WHEN settings.kind = 'int' AND "
+    "typeof(settings.value) = 'integer' AND settings.value BETWEEN -2147483648 AND 2147483647 AND "
+    "settings.value > excluded.value THEN min(settings.value, ?3) ELSE excluded.value END "
+    "RETURNING value";
 
 // Kept prepared from the start: a file they cannot be prepared on is not used.
-constexpr const char* statementsSql[] = {selectSql, upsertSql, deleteSql};
+constexpr const char* statementsSql[] = {selectSql, upsertSql, deleteSql, raiseSql};
+
+bool isBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 bool settingsTableMatches(sqlite3* db, SqliteProblem& problem) {
     SqliteStatement columns(db, "SELECT name, pk FROM pragma_table_info('settings') ORDER BY cid");
@@ -79,9 +91,48 @@ SettingsStore::SettingsStore(std::string path, Log& log) : log_(log), file_(path
         log_.write("settings: " + path + " is read-only; changes will not be saved");
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore() {
+    if (waiting_.empty() || !file_.db()) return;
+    // Closing is no frame: the writes that still wait may wait a little longer for the database.
+    sqlite3_busy_timeout(file_.db(), closingBusyWaitMs);
+    retryWaiting();
+    for (const Write& w : waiting_)
+        log_.write("settings: could not store " + quotedForLog(w.key) + " in " + location() +
+                   ": the database stayed busy");
+}
 
 SettingsStore::Row SettingsStore::readRow(std::string_view key) {
+    // Writes that wait for the database are what the game wrote last: reads see them. The newest plain
+    // write (or else the file) is the base, and the raises after it apply in turn.
+    auto base = waiting_.rend();
+    std::vector<Raise> raises;
+    for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
+        if (it->key != key) continue;
+        if (const auto* raise = std::get_if<Raise>(&it->change)) {
+            raises.push_back(*raise);
+            continue;
+        }
+        base = it;
+        break;
+    }
+    Row row = base != waiting_.rend() ? waitingRow(base->change) : storedRow(key);
+    for (auto raise = raises.rbegin(); raise != raises.rend(); ++raise) {
+        const bool storedLarger = row.status == LookupStatus::Found && row.type == SQLITE_INTEGER &&
+                                  row.kind == "int" && row.integer > raise->value && row.integer <= INT32_MAX;
+        const int64_t now = storedLarger ? std::min<int64_t>(row.integer, raise->ceiling) : raise->value;
+        row = {LookupStatus::Found, "int", SQLITE_INTEGER, now, 0, {}};
+    }
+    return row;
+}
+
+SettingsStore::Row SettingsStore::waitingRow(const Change& change) {
+    if (const auto* n = std::get_if<int32_t>(&change)) return {LookupStatus::Found, "int", SQLITE_INTEGER, *n, 0, {}};
+    if (const auto* d = std::get_if<float>(&change)) return {LookupStatus::Found, "real", SQLITE_FLOAT, 0, *d, {}};
+    if (const auto* t = std::get_if<std::string>(&change)) return {LookupStatus::Found, "text", SQLITE_TEXT, 0, 0, *t};
+    return {}; // removed
+}
+
+SettingsStore::Row SettingsStore::storedRow(std::string_view key) {
     Row row;
     SqliteStatement select(file_.statement(selectSql));
     const int rc = select.text(1, key).step();
@@ -94,7 +145,7 @@ SettingsStore::Row SettingsStore::readRow(std::string_view key) {
         row.real = select.columnReal(1);
         if (row.type == SQLITE_TEXT) row.text = select.columnText(1);
     } else if (rc != SQLITE_DONE) {
-        logError("read", key);
+        if (!isBusy(rc)) logError("read", key);
         row.status = LookupStatus::Unusable;
     }
     return row;
@@ -134,50 +185,107 @@ Lookup<std::string> SettingsStore::findText(std::string_view key) {
     return {LookupStatus::Unusable};
 }
 
-bool SettingsStore::finishWrite(std::string_view key, SqliteStatement& statement, std::string_view what) {
-    // Outside an explicit transaction each statement commits on its own.
-    if (statement.step() != SQLITE_DONE) {
-        logError(what, key);
-        return false;
+SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(w.change)) {
+        SqliteStatement remove(file_.statement(deleteSql));
+        rc = remove.text(1, w.key).step();
+    } else if (const auto* raise = std::get_if<Raise>(&w.change)) {
+        SqliteStatement upsert(file_.statement(raiseSql));
+        rc = upsert.text(1, w.key).integer(2, raise->value).integer(3, raise->ceiling).step();
+        if (rc == SQLITE_ROW) {
+            if (raised) *raised = int32_t(upsert.columnInteger(0));
+            rc = upsert.step();
+        }
+    } else {
+        SqliteStatement upsert(file_.statement(upsertSql));
+        upsert.text(1, w.key);
+        if (const auto* n = std::get_if<int32_t>(&w.change))
+            upsert.text(2, "int").integer(3, *n);
+        else if (const auto* d = std::get_if<float>(&w.change))
+            upsert.text(2, "real").real(3, double(*d));
+        else
+            upsert.text(2, "text").text(3, std::get<std::string>(w.change));
+        // Outside an explicit transaction each statement commits on its own.
+        rc = upsert.step();
     }
-    if (auto it = reported_.find(key); it != reported_.end()) reported_.erase(it);
+    if (rc == SQLITE_DONE) {
+        if (auto it = reported_.find(w.key); it != reported_.end()) reported_.erase(it);
+        return Outcome::Done;
+    }
+    if (isBusy(rc)) return Outcome::Busy;
+    logError(std::holds_alternative<std::monostate>(w.change) ? "remove" : "write", w.key);
+    return Outcome::Failed;
+}
+
+void SettingsStore::retryWaiting() {
+    while (!waiting_.empty()) {
+        // A write that fails for good (not busy) was logged and is not tried again.
+        if (apply(waiting_.front()) == Outcome::Busy) return;
+        waiting_.pop_front();
+    }
+    if (reportedBusy_) log_.write("settings: " + location() + " is free again; the waiting changes are stored");
+    reportedBusy_ = false;
+}
+
+bool SettingsStore::write(Write w) {
+    // Later writes go after the waiting ones, so the file sees them in the order the game made them; the
+    // waiting ones are tried once a frame (`retryWaiting`), so a frame with many writes waits only once.
+    if (waiting_.empty()) {
+        const Outcome outcome = apply(w);
+        if (outcome != Outcome::Busy) return outcome == Outcome::Done;
+    }
+    if (!reportedBusy_)
+        log_.write("settings: " + location() +
+                   " is busy (another program is writing to it); changes wait and are stored once it is free");
+    reportedBusy_ = true;
+    waiting_.push_back(std::move(w));
     return true;
 }
 
 bool SettingsStore::setInt(std::string_view key, int32_t value) {
-    SqliteStatement upsert(file_.statement(upsertSql));
-    return finishWrite(key, upsert.text(1, key).text(2, "int").integer(3, value), "write");
+    return write({std::string(key), value});
 }
 
 bool SettingsStore::setDecimal(std::string_view key, float value) {
     // SQLite stores a NaN as NULL, which the table refuses.
     if (std::isnan(value)) {
-        log_.write("settings: not storing \"" + std::string(key) + "\": the value is not a number");
+        log_.write("settings: not storing " + quotedForLog(key) + ": the value is not a number");
         return false;
     }
-    SqliteStatement upsert(file_.statement(upsertSql));
-    return finishWrite(key, upsert.text(1, key).text(2, "real").real(3, double(value)), "write");
+    return write({std::string(key), value});
 }
 
 bool SettingsStore::setText(std::string_view key, std::string_view value) {
-    SqliteStatement upsert(file_.statement(upsertSql));
-    return finishWrite(key, upsert.text(1, key).text(2, "text").text(3, value), "write");
+    return write({std::string(key), std::string(value)});
 }
 
 bool SettingsStore::remove(std::string_view key) {
-    SqliteStatement remove(file_.statement(deleteSql));
-    return finishWrite(key, remove.text(1, key), "remove");
+    return write({std::string(key), std::monostate{}});
+}
+
+int32_t SettingsStore::raiseInt(std::string_view key, int32_t value, int32_t ceiling) {
+    const Raise raise{value, std::max(value, ceiling)};
+    if (waiting_.empty()) {
+        int32_t stored = value;
+        const Outcome outcome = apply({std::string(key), raise}, &stored);
+        if (outcome == Outcome::Done) return stored;
+        if (outcome == Outcome::Failed) return value;
+    }
+    write({std::string(key), raise});
+    const Lookup<int32_t> now = findInt(key);
+    return now.status == LookupStatus::Found ? now.value : value;
 }
 
 void SettingsStore::reportUnusable(std::string_view key, std::string_view why) {
     if (reported_.find(key) != reported_.end()) return;
     reported_.emplace(key);
-    log_.write("settings: \"" + std::string(key) + "\" in " + location() + " " + std::string(why) +
+    log_.write("settings: " + quotedForLog(key) + " in " + location() + " " + std::string(why) +
                "; the game uses its default and leaves the stored value in place");
 }
 
 void SettingsStore::logError(std::string_view what, std::string_view key) {
-    log_.write("settings: could not " + std::string(what) + " \"" + std::string(key) + "\" in " + location() +
+    log_.write("settings: could not " + std::string(what) + " " + quotedForLog(key) + " in " + location() +
                ": " + file_.errorMessage("the store is not open"));
 }
 

@@ -147,10 +147,16 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     }
     sqlite3_extended_result_codes(db_, 1);
     // Another copy of the game holding the file briefly must not make this one give up on it.
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, openBusyWaitMs);
 
+    // The check also tests every row against the tables' CHECK constraints. A value out of its range (put
+    // there by hand) is a bad value, not a damaged file: the store reads it as that key's default, so it
+    // must not cost the rest of the file. Damage to the pages themselves is still found.
+    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     std::string verdict;
-    if (const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict); checkRc != SQLITE_OK) {
+    const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict);
+    sqlite3_exec(db_, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
+    if (checkRc != SQLITE_OK) {
         problem =
             isCorruption(checkRc)
                 ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
@@ -168,7 +174,15 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
         return false;
     }
     std::string mode;
-    if (queryFirst(db_, "PRAGMA journal_mode = WAL", &mode) != SQLITE_OK)
+    // The switch needs the file to itself; SQLite answers busy at once, without waiting, when another
+    // copy of the game opening the same file at this moment holds it, so it is tried again for a while.
+    int walRc = SQLITE_OK;
+    for (int attempt = 0; attempt * 10 < openBusyWaitMs; ++attempt) {
+        walRc = queryFirst(db_, "PRAGMA journal_mode = WAL", &mode);
+        if ((walRc & 0xff) != SQLITE_BUSY && (walRc & 0xff) != SQLITE_LOCKED) break;
+        sqlite3_sleep(10);
+    }
+    if (walRc != SQLITE_OK)
         journalProblem_ = std::string("could not switch to write-ahead logging: ") + sqlite3_errmsg(db_);
     else if (mode != "wal")
         journalProblem_ = "stays in " + mode + " journal mode";
@@ -180,22 +194,48 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     }
     location_ = path;
     persistent_ = true;
+    sqlite3_busy_timeout(db_, frameBusyWaitMs);
     return true;
 }
 
 bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem) {
     sqlite3_int64 found = 0, objects = 0;
-    int rc = queryFirst(db_, "PRAGMA user_version", nullptr, &found);
-    if (rc == SQLITE_OK) rc = queryFirst(db_, "SELECT count(*) FROM sqlite_master", nullptr, &objects);
-    if (rc != SQLITE_OK) {
+    // Both in one statement, so both come from one snapshot even while another copy of the game
+    // commits the tables in between.
+    const auto readSchema = [&] {
+        SqliteStatement query(db_, "SELECT (SELECT user_version FROM pragma_user_version), "
+                                   "(SELECT count(*) FROM sqlite_master)");
+        const int rc = query.step();
+        if (rc == SQLITE_ROW) {
+            found = query.columnInteger(0);
+            objects = query.columnInteger(1);
+            return true;
+        }
         problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
         return false;
-    }
+    };
+    if (!readSchema()) return false;
     if (found == 0 && objects == 0) {
-        if (sqlite3_exec(db_, kind.createSql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
+        // Another copy of the game may be making the same file this moment: whether it is still empty is
+        // asked again inside the transaction that makes the tables, so exactly one of them makes them.
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            return false;
+        }
+        if (!readSchema()) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        const bool make = found == 0 && objects == 0;
+        if ((!make || (sqlite3_exec(db_, kind.createSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                       (!kind.firstRows || kind.firstRows(db_)))) &&
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (make) return true;
+        } else {
+            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
     }
     if (found != kind.schemaVersion) {
         problem = {true, found == 0 ? "holds tables of some other program (no schema version)"

@@ -14,6 +14,13 @@ namespace quarro {
 
 class Log;
 
+// How long one statement waits for another process that holds the database. Opening (and closing) may
+// wait a while; once the game runs, a statement must not hold up a frame, so a busy database is answered
+// at once and the store tries again later.
+inline constexpr int openBusyWaitMs = 5000;
+inline constexpr int frameBusyWaitMs = 2;
+inline constexpr int closingBusyWaitMs = 2000;
+
 // Why a file could not be used; a corrupt one is moved aside, any other failure leaves it in place.
 struct SqliteProblem {
     bool corrupt = false;
@@ -27,8 +34,10 @@ struct SqliteStoreKind {
     const char* freshStart;   // "started a fresh store with default settings"
     const char* keptInMemory; // "settings are kept in memory for this run and will not be saved"
     int schemaVersion;
-    // Makes every table and sets the user_version, in one transaction.
+    // Makes every table and sets the user_version; run inside the transaction that found the file empty.
     const char* createSql;
+    // The rows a fresh file starts with, in that same transaction; null for none. False on failure.
+    bool (*firstRows)(sqlite3* db) = nullptr;
     const char* createdWhat; // "the settings table": "could not create the settings table: ..."
     // Whether the tables of a file at `schemaVersion` are the ones `createSql` makes; false with the
     // problem when they are not.

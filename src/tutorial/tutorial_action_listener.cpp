@@ -313,7 +313,8 @@ void TutorialActionListener::tutorialFinish() {
     for (const auto& panel : guiList)
         if (panel) panel->setShown(false);
     if (!guiList.empty() && guiList.back()) guiList.back()->setShown(true);
-    if (playerController && playerController->getLastLevel() <= 0) playerController->setLastLevel(1);
+    // At least level 1, raised in one step: another copy of the game may have stored more meanwhile.
+    if (playerController) playerController->raiseLastLevel(1);
 }
 
 void TutorialActionListener::loadGameScene() {

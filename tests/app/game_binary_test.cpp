@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,8 +48,10 @@ ProgramRun run(const std::string& env, const std::string& args) {
 struct GameBinary : ::testing::Test {
     fs::path dir;
     void SetUp() override {
+        // Other builds on the machine may run the same test at once.
         dir = fs::temp_directory_path() /
-              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("quarro-bin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -290,6 +294,27 @@ TEST_F(GameBinary, ScreenshotUnderXvfb) {
     ASSERT_EQ(r.code, 0) << r.output;
     int w = 0, h = 0;
     EXPECT_GT(distinctColours(shot, w, h), 4);
+}
+
+// One game per data folder: while another process holds the folder's lock (as a running game does), a
+// second game says so in one line and leaves without touching the stores. The kernel drops the lock
+// with its holder, so the next start plays.
+TEST_F(GameBinary, ASecondGameOnTheSameDataFolderLeavesTheStoresAlone) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const int held = ::open((data / "quarro.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ProgramRun second = run("", "--headless --quit-after 0.1 " + dataDir());
+    EXPECT_EQ(second.code, 1) << second.output;
+    EXPECT_EQ(second.output, "quarro: another Quarro is running on the data folder " + data.string() +
+                                 "; close it first\n");
+    EXPECT_FALSE(fs::exists(data / "quarro-settings.sqlite3"));
+    EXPECT_FALSE(fs::exists(data / "quarro-backend.sqlite3"));
+    ::close(held);
+    ProgramRun next = run("", "--headless --quit-after 0.1 " + dataDir());
+    EXPECT_EQ(next.code, 0) << next.output;
+    EXPECT_TRUE(fs::exists(data / "quarro-settings.sqlite3"));
 }
 
 } // namespace

@@ -72,6 +72,13 @@ TEST(InputScript, MissingFileIsAnError) {
     EXPECT_NE(error.find("/nonexistent/script.txt"), std::string::npos);
 }
 
+TEST(InputScript, EndlessFileIsRefusedAtTheLimit) {
+    // The zero device never ends; it must be refused once 8 MiB have been read, not read without end.
+    std::string error;
+    EXPECT_FALSE(loadInputScript("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: input script larger than 8 MiB");
+}
+
 struct ScriptRun : ::testing::Test {
     Engine engine;
     void SetUp() override {

@@ -67,6 +67,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--fixed-dt", "0"}, "--fixed-dt"},
         {{"--fixed-dt", "abc"}, "'abc'"},
         {{"--fixed-dt", "nan"}, "--fixed-dt"},
+        // Above 0 as a double, but 0 or next to nothing as the float a frame uses.
+        {{"--fixed-dt", "1e-300"}, "'1e-300'"},
+        {{"--fixed-dt", "1e-45"}, "'1e-45'"},
+        {{"--fixed-dt", "0.00001"}, "from 0.0001 to 1"},
+        {{"--fixed-dt", "1.0000001"}, "--fixed-dt"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "12x"}, "--seed"},
         {{"--frames", "0"}, "--frames"},
@@ -93,6 +98,17 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
     for (const auto& c : cases) {
         auto r = parseOptions(c.args);
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << " gave: " << r.error;
+    }
+}
+
+// Outside input can be megabytes long; an error line quotes only its start.
+TEST(Options, AHugeBadValueIsQuotedByItsStart) {
+    const std::string huge(3'000'000, 'z');
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--size", huge}, {"--" + huge}, {"--fixed-dt", huge}}) {
+        const auto r = parseOptions(args);
+        EXPECT_LT(r.error.size(), 160u) << r.error.substr(0, 200);
+        EXPECT_NE(r.error.find("zzz...' (3000"), std::string::npos) << r.error.substr(0, 200);
     }
 }
 

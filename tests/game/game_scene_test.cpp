@@ -119,6 +119,19 @@ TEST(GameLevel, WinningTheNewestLevelStoresItOnceAndStartsTheNextBehindTheCover)
     EXPECT_EQ(world.settings().getLastLevel(), 1);
 }
 
+// Another copy of the game on the same data folder won more levels while this one was open (its scene
+// started with less): this one's win must not take the stored progress back.
+TEST(GameLevel, AWinNeverLowersProgressStoredMeanwhile) {
+    GameWorld world;
+    GameScript& script = world.script();
+    ASSERT_TRUE(world.startLevel(1));
+    world.settings().setLastLevel(3);
+    world.playKeys("RRDLL");
+    EXPECT_EQ(world.settings().getLastLevel(), 3);
+    EXPECT_EQ(script.lastLevel, 1);
+    ASSERT_TRUE(world.runUntil([&] { return script.selectedLevel == 2; }, 3));
+}
+
 TEST(GameLevel, ReplayingAnOldLevelStoresNothing) {
     GameWorld world(2);
     GameScript& script = world.script();

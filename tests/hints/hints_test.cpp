@@ -24,6 +24,8 @@ class BoughtHint : public ::testing::Test {
         world.hintButton().click();
         ASSERT_TRUE(world.shown(kQuestion));
         world.button(std::string(kQuestion) + "/Card/YesButton")->click();
+        // The hint comes with the backend's acceptance of the spend, a frame or two later.
+        ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
     }
     HintWorld world;
 };
@@ -81,6 +83,7 @@ TEST(Hints, EveryFreeCharacterGetsAGhostAtItsOwnHeight) {
     ASSERT_TRUE(world.accountReady());
     ASSERT_TRUE(world.startLevel(3));
     world.hints().giveHint();
+    ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
     std::vector<GameObject*> ghosts = world.ghosts();
     ASSERT_EQ(ghosts.size(), 2u);
     EXPECT_EQ(ghosts[0]->localPosition.y, 0.0f);
@@ -92,6 +95,7 @@ TEST(Hints, EveryFreeCharacterGetsAGhostAtItsOwnHeight) {
     world.hints().unflushHintBox();
     world.player(1).locked = true;
     world.hints().giveHint();
+    ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
     EXPECT_EQ(world.ghosts().size(), 1u);
     EXPECT_FALSE(cubeAt(world.script(), 1, 1).isFlashing);
     EXPECT_EQ(GameScript::user.getCoinNumber(), 1);
@@ -140,6 +144,75 @@ TEST(Hints, WithNoCoinsThereIsNoHint) {
     EXPECT_EQ(GameScript::user.getCoinNumber(), 0);
     world.step(30);
     EXPECT_EQ(world.backendBalance(), 3);
+}
+
+// The game's count is only what it last heard; the backend decides. No hint is shown before it has
+// accepted the coin, so a refused spend, or one that gets no answer, gives none.
+TEST(Hints, NoHintWithoutASpendTheBackendAccepted) {
+    HintWorld world;
+    ASSERT_TRUE(world.accountReady());
+    ASSERT_TRUE(world.startLevel(1));
+    std::optional<AchievementEarnedMessage> earned;
+    ASSERT_FALSE(world.backend()
+                     .logEvent(world.backend().deviceId(), {kCoinsAddEvent, {{"amount", int64_t(-3)}}, true}, "",
+                               earned)
+                     .hasErrors());
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 3) << "the game has not heard of the spend elsewhere";
+    world.hintButton().click();
+    world.button(std::string(kQuestion) + "/Card/YesButton")->click();
+    ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
+    world.step(5);
+    EXPECT_TRUE(world.ghosts().empty());
+    EXPECT_FALSE(world.player(0).paused);
+    EXPECT_TRUE(world.hintButton().interactable);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 0);
+    EXPECT_EQ(world.backendBalance(), 0);
+}
+
+TEST(Hints, ASpendWithoutAnAnswerWaitsAndIsAppliedOnceWhenTheBackendIsBack) {
+    HintWorld world;
+    ASSERT_TRUE(world.accountReady());
+    ASSERT_TRUE(world.startLevel(1));
+    auto& client = static_cast<LocalBackendClient&>(world.service().client());
+    world.hintButton().click();
+    client.setReachable(false);
+    world.button(std::string(kQuestion) + "/Card/YesButton")->click();
+    world.step(60);
+    EXPECT_TRUE(world.hints().awaitingSpend());
+    EXPECT_TRUE(world.ghosts().empty());
+    EXPECT_FALSE(world.hintButton().interactable) << "one press pays once";
+    EXPECT_EQ(world.backend().outbox().size(), 1u) << "the spend is kept";
+
+    client.setReachable(true);
+    ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
+    EXPECT_EQ(world.ghosts().size(), 2u);
+    world.step(10);
+    EXPECT_EQ(world.backendBalance(), 2);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 2);
+    EXPECT_TRUE(world.backend().outbox().empty());
+}
+
+// Known to be offline when yes is pressed (the backend went away while the question was open): the hint
+// is paid from the last balance heard, and the spend is kept and applied once when the backend is back.
+TEST(Hints, OfflineAHintIsPaidFromTheLastBalanceAndTheSpendWaits) {
+    HintWorld world;
+    ASSERT_TRUE(world.accountReady());
+    ASSERT_TRUE(world.startLevel(1));
+    auto& client = static_cast<LocalBackendClient&>(world.service().client());
+    world.hintButton().click();
+    client.setReachable(false);
+    ASSERT_TRUE(world.runUntil([&] { return !world.service().gsAvailable; }));
+    world.button(std::string(kQuestion) + "/Card/YesButton")->click();
+    EXPECT_EQ(world.ghosts().size(), 2u);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 2);
+    EXPECT_EQ(world.backend().outbox().size(), 1u);
+    EXPECT_EQ(world.backendBalance(), 3);
+
+    client.setReachable(true);
+    ASSERT_TRUE(world.runUntil([&] { return world.backend().outbox().empty(); }));
+    world.step(10);
+    EXPECT_EQ(world.backendBalance(), 2);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), 2);
 }
 
 TEST(Hints, AWalkingCharacterOrANoAnswerLeavesTheBoardAsItWas) {

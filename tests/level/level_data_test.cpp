@@ -90,6 +90,28 @@ TEST(LevelReading, ThePreviewAloneTakesThePlainCodeP) {
     EXPECT_TRUE(readLevelText(text, error, LevelCodes::Preview)) << error;
 }
 
+TEST(LevelReading, AHugeUnknownCodeIsQuotedByItsStartOnly) {
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const std::string huge(3 * 1024 * 1024, 'x');
+    const Case cases[] = {
+        {R"({"level": [{"row": [{"id": 1, "type": ")" + huge + R"("}]}]})",
+         "level[0].row[0].type: unknown piece code \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (3145728 bytes)"},
+        {R"({"level": [{"row": [{"id": 1, "type": "o"}]}], "players": [{"id": 1, "type": ")" + huge +
+             R"(", "startId": 1}]})",
+         "players[0].type: unknown character code \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (3145728 bytes)"},
+        // Short codes are quoted whole.
+        {R"({"level": [{"row": [{"id": 1, "type": "zz"}]}]})", "level[0].row[0].type: unknown piece code \"zz\""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(readLevelText(c.text, error));
+        EXPECT_EQ(error, c.reason);
+    }
+}
+
 TEST(CubeInfoMaking, CopiesTheCellAndStartsAtHealthOne) {
     auto level = sampleLevel();
     const auto& row = level->level[0].row;

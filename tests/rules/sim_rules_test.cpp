@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -164,7 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"recorded_moves_replayed", "s_record", "RRR", O::Undecided, {"k 0,5"}, {". . . . . o6 f7"}, {}, 3},
         Case{"replay_then_finish", "s_record", "RRRR", O::Won, {"k 0,6 finished"}, {". . . . . . f7"}},
         Case{"repeat_b_takes_no_blow_while_a_record_piece_stands", "s_repeat_ab", "RRL", O::Undecided, {"k 0,1"},
-             {". rb2 .", ". . ra4"}}),
+             {". rb2 .", ". . ra4"}},
+        // Neither repeat-B piece breaks while the record piece stands: the transfers would go round for
+        // ever; the circle closes where it started.
+        Case{"a_circle_of_transfers_stops_where_it_closes", "s_transfer_circle", "R", O::Undecided, {"k 0,1"},
+             {". rb2 rb3 ra4 f5"}},
+        // Double pieces wear down on each pass: the circle goes on until the first one breaks under the
+        // character's last transfer, which then finds its destination gone.
+        Case{"a_circle_through_double_pieces_ends_as_they_break", "s_transfer_wearing", "R", O::Undecided,
+             {"k 0,2"}, {". . d3 f4"}}),
     CaseName());
 
 // Two characters: the lock hands control over, a locked character rides its lock piece, both finish.
@@ -231,6 +240,34 @@ TEST(SimulationRun, SameSeedSameRunAndMovesWaitForTheBoardToRest) {
     const SimulationResult slow = once(1);
     EXPECT_EQ(outcomeName(slow.result), "won");
     EXPECT_GE(slow.frames, fast.frames + 4 * 60);
+}
+
+// A chain of transfers as long as a level file allows costs no stack: each arrival is resolved in a loop,
+// not inside the one before it. The chain ends on the finish piece, every transfer piece broken behind.
+TEST(SimulationRun, ALongChainOfTransfersIsResolvedWithoutDeepCalls) {
+    constexpr int transfers = 30000;
+    std::string row = R"({"id": 1, "type": "o", "visible": true})";
+    for (int id = 2; id <= transfers + 1; ++id)
+        row += R"(, {"id": )" + std::to_string(id) + R"(, "type": "t", "visible": true, "events": [{"type": "TRANSPORT", "target": [)" +
+               std::to_string(id + 1) + "]}]}";
+    row += R"(, {"id": )" + std::to_string(transfers + 2) + R"(, "type": "f", "visible": true})";
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("quarro-transfer-chain-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                       "-" + std::to_string(std::hash<std::string>{}(row) ^ reinterpret_cast<uintptr_t>(&row)) + ".json");
+    {
+        std::ofstream out(file);
+        out << R"({"level": [{"row": [)" << row << R"(]}], "players": [{"id": 1, "type": "k", "visible": true, "startId": 1}]})";
+    }
+    std::string error;
+    std::unique_ptr<Simulation> simulation = Simulation::load(file, std::nullopt, registerTemplates, error);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(simulation) << error;
+    SimulationOptions options;
+    options.moves = *parseMoves("R", error);
+    const SimulationResult result = simulation->run(options, error).value();
+    EXPECT_EQ(outcomeName(result.result), "won");
+    ASSERT_EQ(result.players.size(), 1u);
+    EXPECT_EQ(result.players[0].col, transfers + 1);
 }
 
 TEST(SimulationRun, AnUndecidedRunStopsTwoSecondsAfterTheBoardComesToRest) {

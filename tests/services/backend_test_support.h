@@ -24,7 +24,7 @@ class BackendFolder : public ScratchFolder {
   public:
     std::string backendFile() const { return LocalBackend::fileIn(path()).string(); }
     LocalBackendConfig config(std::filesystem::path packages = shippedPackages()) const {
-        return {backendFile(), std::move(packages), 3};
+        return {backendFile(), std::move(packages), 3, {}};
     }
 };
 

@@ -26,6 +26,19 @@ LogEventRequest coinsAdd(int64_t amount) {
     return {kCoinsAddEvent, {{"amount", amount}}, true};
 }
 
+// Stands in for the receipt check of the purchase side: a "receipt" attribute of "valid" proves the buy.
+LocalBackendConfig withPurchaseCheck(LocalBackendConfig config) {
+    config.verifyPurchase = [](const LogEventRequest& request, const ProductSource&) {
+        auto it = request.attributes.find("receipt");
+        return it != request.attributes.end() && it->second == EventAttribute(std::string("valid"));
+    };
+    return config;
+}
+
+LogEventRequest bought(const char* eventKey, const char* receipt = "valid") {
+    return {eventKey, {{"receipt", std::string(receipt)}}, true};
+}
+
 TEST(LocalBackend, UnknownDeviceIsNotAuthorizedUntilItAuthenticates) {
     ScratchFolder folder;
     Log log;
@@ -53,11 +66,11 @@ TEST(LocalBackend, DeviceAndBalanceOutliveTheRun) {
         LocalBackend backend(folder.config(), log);
         device = backend.deviceId();
         backend.authenticateDevice(device);
-        event(backend, coinsAdd(4));
+        event(backend, coinsAdd(-1));
     }
     LocalBackend again(folder.config(), log);
     EXPECT_EQ(again.deviceId(), device);
-    EXPECT_EQ(balance(again), 7);
+    EXPECT_EQ(balance(again), 2);
     EXPECT_TRUE(again.persistent());
 }
 
@@ -71,42 +84,66 @@ TEST(LocalBackend, BalanceChangesAndTheirLimits) {
         {"a spend", coinsAdd(-1), {}, 2},
         {"spending everything", coinsAdd(-3), {}, 0},
         {"a spend below zero", coinsAdd(-4), {{"hintcoin", "INSUFFICIENT_FUNDS"}}, 3},
-        {"a grant", coinsAdd(10), {}, 13},
-        {"a grant past 32 bits", coinsAdd(INT32_MAX), {{"hintcoin", "LIMIT_EXCEEDED"}}, 3},
-        {"an amount beyond 32 bits", coinsAdd(int64_t(1) << 40), {{"amount", "OUT_OF_RANGE"}}, 3},
+        // Whoever can write the outbox could mint coins: the client only ever spends.
+        {"a grant", coinsAdd(10), {{"amount", "CREDIT_REFUSED"}}, 3},
+        {"a grant past 32 bits", coinsAdd(INT32_MAX), {{"amount", "CREDIT_REFUSED"}}, 3},
+        {"a grant beyond 32 bits", coinsAdd(int64_t(1) << 40), {{"amount", "CREDIT_REFUSED"}}, 3},
+        {"a spend beyond 32 bits", coinsAdd(-(int64_t(1) << 40)), {{"amount", "OUT_OF_RANGE"}}, 3},
+        {"a spend of nothing", coinsAdd(0), {}, 3},
         {"no amount", {kCoinsAddEvent, {}, false}, {{"amount", "REQUIRED"}}, 3},
         {"an amount as text",
          {kCoinsAddEvent, {{"amount", std::string("5")}}, false},
          {{"amount", "REQUIRED"}},
          3},
-        {"package 1", {"coinPackage1", {}, true}, {}, 8},
-        {"package 4", {"coinPackage4", {}, true}, {}, 103},
+        {"package 1 bought", bought("coinPackage1"), {}, 8},
+        {"package 4 bought", bought("coinPackage4"), {}, 103},
+        // A package's bare event key is no proof of a purchase.
+        {"package 1 without a receipt", {"coinPackage1", {}, true}, {{"purchase", "UNVERIFIED"}}, 3},
+        {"package 1 with a receipt the check refuses", bought("coinPackage1", "forged"),
+         {{"purchase", "UNVERIFIED"}}, 3},
         {"an unknown event", {"coinPackage9", {}, true}, {{"eventKey", "UNRECOGNISED"}}, 3},
         {"an error report", {kErrorLogEvent, {{"methodName", std::string("m")}}, false}, {}, 3},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
         Log log;
-        LocalBackend backend(folder.config(), log);
+        LocalBackend backend(withPurchaseCheck(folder.config()), log);
         backend.authenticateDevice(backend.deviceId());
         EXPECT_EQ(event(backend, c.request).errors, c.errors) << c.what;
         EXPECT_EQ(balance(backend), c.balanceAfter) << c.what;
     }
 }
 
-TEST(LocalBackend, ARequestIdIsAppliedOnceAndItsAnswerRepeated) {
+TEST(LocalBackend, WithoutAPurchaseCheckNoEventGrantsCoins) {
     ScratchFolder folder;
     Log log;
     LocalBackend backend(folder.config(), log);
+    backend.authenticateDevice(backend.deviceId());
+    EXPECT_EQ(event(backend, bought("coinPackage1")).errors, (BackendErrors{{"purchase", "UNVERIFIED"}}));
+    EXPECT_EQ(event(backend, coinsAdd(5)).errors, (BackendErrors{{"amount", "CREDIT_REFUSED"}}));
+    EXPECT_EQ(balance(backend), 3);
+    // A balance near the top cannot be pushed past 32 bits by a verified purchase either.
+    LocalBackend checked(withPurchaseCheck(folder.config()), log);
+    {
+        RawDatabase raw(folder.backendFile());
+        raw.exec("UPDATE account SET hintcoin = 2147483645");
+    }
+    EXPECT_EQ(event(checked, bought("coinPackage1")).errors, (BackendErrors{{"hintcoin", "LIMIT_EXCEEDED"}}));
+}
+
+TEST(LocalBackend, ARequestIdIsAppliedOnceAndItsAnswerRepeated) {
+    ScratchFolder folder;
+    Log log;
+    LocalBackend backend(withPurchaseCheck(folder.config()), log);
     backend.authenticateDevice(backend.deviceId());
     EXPECT_FALSE(event(backend, coinsAdd(-2), "r1").hasErrors());
     EXPECT_FALSE(event(backend, coinsAdd(-2), "r1").hasErrors());
     EXPECT_EQ(balance(backend), 1);
     // A refusal is remembered too: once coins arrive, the old refused spend must not go through.
     EXPECT_TRUE(event(backend, coinsAdd(-5), "r2").hasErrors());
-    event(backend, coinsAdd(10));
+    event(backend, bought("coinPackage1"));
     EXPECT_EQ(event(backend, coinsAdd(-5), "r2").errors, (BackendErrors{{"hintcoin", "INSUFFICIENT_FUNDS"}}));
-    EXPECT_EQ(balance(backend), 11);
+    EXPECT_EQ(balance(backend), 6);
     RawDatabase raw(folder.backendFile());
     EXPECT_EQ(raw.rows("SELECT count(*) FROM event_log WHERE request_id = 'r1'"), "1");
 }
@@ -131,7 +168,7 @@ TEST(LocalBackend, AchievementsAreRecordedAndEarnedOnce) {
 
 TEST(LocalBackend, ShippedPackagesAreServedInOrder) {
     Log log;
-    LocalBackend backend({LocalBackend::memoryPath, testing::shippedPackages(), 3}, log);
+    LocalBackend backend({LocalBackend::memoryPath, testing::shippedPackages(), 3, {}}, log);
     EXPECT_EQ(backend.packagesError(), "");
     const PropertySetAnswer answer = backend.propertySet(kPackagesShortCode);
     ASSERT_FALSE(answer.hasErrors());
@@ -159,7 +196,7 @@ TEST(LocalBackend, MalformedPackageFileIsNamedAndTheSetAnswersWithAnError) {
     for (const auto& c : cases) {
         Log log;
         const auto file = testing::fixture(c.file);
-        LocalBackend backend({LocalBackend::memoryPath, file, 3}, log);
+        LocalBackend backend({LocalBackend::memoryPath, file, 3, {}}, log);
         EXPECT_NE(backend.packagesError().find(file.string()), std::string::npos) << backend.packagesError();
         EXPECT_NE(backend.packagesError().find(c.reason), std::string::npos) << backend.packagesError();
         EXPECT_TRUE(log.contains(file.string())) << c.file;
@@ -188,7 +225,7 @@ TEST(LocalBackend, UnusableFileIsMovedAsideAndAFreshAccountStarted) {
          [](const std::string& f) {
              {
                  Log quiet;
-                 LocalBackend made({f, {}, 3}, quiet);
+                 LocalBackend made({f, {}, 3, {}}, quiet);
              }
              RawDatabase raw(f);
              raw.exec("DROP TABLE outbox; CREATE TABLE outbox(id INTEGER PRIMARY KEY, body TEXT)");

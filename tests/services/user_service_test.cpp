@@ -10,7 +10,12 @@
 #include "services/local_backend_client.h"
 #include "services/user_service.h"
 
+#include "store/settings_store.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace quarro {
 namespace {
@@ -117,6 +122,79 @@ TEST(UserService, FirstStartLogsTheDeviceInShowsTheBalanceAndLoadsPackages) {
     EXPECT_EQ(raw.rows("SELECT count(*), hintcoin FROM account"), "1|3");
 }
 
+// Another process holds the backend file for a while: the spends made meanwhile are neither answered
+// with an error nor dropped; once the file is free each is applied once, in the order made.
+TEST(UserService, SpendsWaitForABusyFileAndAreAppliedOnceInOrder) {
+    ScratchFolder folder;
+    Log log;
+    Time time;
+    LocalBackendClient client(folder.config(), BackendMode::Local, log, time);
+    const auto frame = [&] {
+        ++time.frameCount;
+        client.poll();
+    };
+    client.deviceAuthentication({});
+    frame();
+    frame();
+    RawDatabase holder(folder.backendFile());
+    holder.exec("BEGIN IMMEDIATE");
+    std::vector<std::string> answers;
+    for (int64_t amount : {-1, -2, -1})
+        client.logEvent({kCoinsAddEvent, {{"amount", amount}}, true}, [&answers, amount](const BackendAnswer& a) {
+            answers.push_back(std::to_string(amount) + (a.hasErrors() ? " refused" : " taken"));
+        });
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_TRUE(answers.empty());
+    holder.exec("COMMIT");
+    for (int i = 0; i < 10; ++i)
+        frame();
+    // 3 coins: 1 and 2 are taken, the last finds none left.
+    EXPECT_EQ(answers, (std::vector<std::string>{"-1 taken", "-2 taken", "-1 refused"}));
+    EXPECT_EQ(holder.rows("SELECT hintcoin FROM account"), "0");
+    EXPECT_EQ(holder.rows("SELECT count(*) FROM outbox"), "0");
+    EXPECT_EQ(holder.rows("SELECT group_concat(attributes, ' ') FROM event_log"),
+              "{\"amount\":-1} {\"amount\":-2}");
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+}
+
+// Simultaneous first starts on one empty folder: each ends with the file, not a store in memory, and
+// all of them with the same device and one account.
+TEST(UserService, FirstStartsAtOnceShareOneFileAndOneAccount) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ScratchFolder folder;
+        constexpr int starts = 4;
+        std::vector<std::string> devices(starts);
+        std::vector<int> persistent(starts, 0);
+        std::vector<std::string> logs(starts);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < starts) std::this_thread::yield();
+                Log log;
+                SettingsStore settings(SettingsStore::fileIn(folder.path()).string(), log);
+                LocalBackend backend(folder.config(), log);
+                backend.authenticateDevice(backend.deviceId());
+                devices[i] = backend.deviceId();
+                persistent[i] = settings.persistent() && backend.persistent();
+                for (const auto& line : log.lines())
+                    logs[i] += line + "\n";
+            });
+        for (auto& t : threads)
+            t.join();
+        for (int i = 0; i < starts; ++i) {
+            EXPECT_TRUE(persistent[i]) << logs[i];
+            EXPECT_EQ(devices[i], devices[0]);
+            EXPECT_EQ(logs[i], "");
+        }
+        RawDatabase raw(folder.backendFile());
+        EXPECT_EQ(raw.rows("SELECT count(*), hintcoin FROM account"), "1|3");
+    }
+}
+
 TEST(UserService, AnswersArriveInAFrameAfterTheRequest) {
     ScratchFolder folder;
     Log log;
@@ -172,16 +250,22 @@ TEST(UserService, SpendingShowsTheLocalBalanceThenTheBackendsAndRefusesGoingBelo
     EXPECT_EQ(raw.rows("SELECT count(*) FROM outbox"), "0") << "answered requests leave the outbox";
 }
 
-TEST(UserService, BoughtPackageGrantsItsAmount) {
-    ScratchFolder folder;
-    Game game(folder.config());
-    game.step(10);
-    game.user.credit(15);
-    game.service->buyCoinRequest("coinPackage2");
-    game.step(3);
-    EXPECT_EQ(game.user.getCoinNumber(), 18);
-    RawDatabase raw(folder.backendFile());
-    EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), "18");
+TEST(UserService, APackageGrantsItsAmountOnlyForAVerifiedPurchase) {
+    for (const bool verified : {false, true}) {
+        SCOPED_TRACE(verified);
+        ScratchFolder folder;
+        LocalBackendConfig config = folder.config();
+        config.verifyPurchase = [verified](const LogEventRequest&, const ProductSource&) { return verified; };
+        Game game(config);
+        game.step(10);
+        game.user.credit(15);
+        game.service->buyCoinRequest("coinPackage2");
+        game.step(3);
+        // The backend's balance replaces the local one either way.
+        EXPECT_EQ(game.user.getCoinNumber(), verified ? 18 : 3);
+        RawDatabase raw(folder.backendFile());
+        EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), verified ? "18" : "3");
+    }
 }
 
 TEST(UserService, ErrorAnswersOfTheRealBackendAreLoggedBackWithTheirFixedMessages) {

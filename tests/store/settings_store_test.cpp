@@ -142,6 +142,99 @@ TEST(SettingsStore, AnUnusableValueReadsAsTheDefaultIsKeptAndIsReportedOnce) {
     EXPECT_EQ(store.findInt("music.status.key").value, 0);
 }
 
+// Another program holds the write lock: the game's writes wait, read back as written, and go in once,
+// in order, when the file is free; nothing is dropped, and closing still stores what waits.
+TEST(SettingsStore, WritesWaitForABusyFileAndGoInOnceInOrder) {
+    ScratchFolder folder;
+    const std::string path = folder.file(SettingsStore::fileName);
+    Log log;
+    SettingsStore store(path, log);
+    ASSERT_TRUE(store.setInt("gone", 1));
+    RawDatabase holder(path);
+    holder.exec("BEGIN IMMEDIATE");
+
+    EXPECT_TRUE(store.setInt("player.last.level", 4));
+    EXPECT_TRUE(store.setInt("player.last.level", 5));
+    EXPECT_TRUE(store.setText("name", "zode"));
+    EXPECT_TRUE(store.remove("gone"));
+    EXPECT_EQ(store.raiseInt("player.last.level", 3), 5);
+    EXPECT_EQ(store.waitingWrites(), 5u);
+    EXPECT_EQ(store.findInt("player.last.level").value, 5);
+    EXPECT_EQ(store.findText("name").value, "zode");
+    EXPECT_FALSE(store.has("gone"));
+    store.retryWaiting();
+    EXPECT_EQ(store.waitingWrites(), 5u);
+    EXPECT_EQ(holder.text("SELECT count(*) FROM settings"), "1") << "nothing went in while held";
+
+    holder.exec("COMMIT");
+    store.retryWaiting();
+    EXPECT_EQ(store.waitingWrites(), 0u);
+    EXPECT_EQ(holder.rows("SELECT key, value FROM settings ORDER BY key"), "name|zode\nplayer.last.level|5");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_TRUE(log.contains("is busy")) << log.lines()[0];
+
+    // What still waits when the store closes is stored as the file comes free.
+    holder.exec("BEGIN IMMEDIATE");
+    {
+        SettingsStore closing(path, log);
+        EXPECT_TRUE(closing.setInt("music.status.key", 0));
+        holder.exec("COMMIT");
+    }
+    EXPECT_EQ(holder.text("SELECT value FROM settings WHERE key = 'music.status.key'"), "0");
+}
+
+// Two game processes on one file: a raise keeps the larger value, whatever either connection read before.
+TEST(SettingsStore, ARaiseKeepsTheLargerValueAcrossConnections) {
+    ScratchFolder folder;
+    const std::string path = folder.file(SettingsStore::fileName);
+    Log log;
+    SettingsStore a(path, log), b(path, log);
+    struct Step {
+        SettingsStore* store;
+        int32_t raise, answer;
+    } steps[] = {{&a, 2, 2}, {&b, 5, 5}, {&a, 3, 5}, {&b, 5, 5}, {&a, 6, 6}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.store->raiseInt("player.last.level", s.raise), s.answer) << s.raise;
+        EXPECT_EQ(a.findInt("player.last.level").value, s.answer);
+        EXPECT_EQ(b.findInt("player.last.level").value, s.answer);
+    }
+    // A value that is no usable integer is replaced by the raise.
+    a.setText("daynight.shown.count", "many");
+    EXPECT_EQ(b.raiseInt("daynight.shown.count", 1), 1);
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+}
+
+// Rows that break the table's CHECK (made by hand, with the checks switched off) are bad values, not a
+// damaged file: each reads as its key's default with a log line, and the rest of the store stays.
+TEST(SettingsStore, AValueOutsideItsRangeCostsOnlyThatKey) {
+    ScratchFolder folder;
+    const std::string path = folder.file(SettingsStore::fileName);
+    Log log;
+    {
+        SettingsStore store(path, log);
+        PlayerController(store).setLastLevel(7);
+    }
+    {
+        RawDatabase raw(path);
+        raw.exec("PRAGMA ignore_check_constraints = ON; INSERT INTO settings VALUES "
+                 "('music.status.key', 'int', 4294967296), ('sound.status.key', 'int', 0.5), "
+                 "('player.joystick.visible', 'int', 'yes')");
+    }
+    SettingsStore store(path, log);
+    PlayerController player(store);
+    EXPECT_EQ(player.getLastLevel(), 7);
+    EXPECT_TRUE(player.getMusicStatus());
+    EXPECT_TRUE(player.getSoundStatus());
+    EXPECT_FALSE(player.getJoystickVisible());
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_TRUE(log.contains("\"music.status.key\" in " + path + " holds an integer beyond 32 bits"))
+        << log.lines()[0];
+    // The game's write replaces the bad value, and the CHECK holds again for it.
+    player.setMusicStatus(false);
+    EXPECT_EQ(store.findInt("music.status.key").value, 0);
+}
+
 struct BadFile {
     const char* name;
     std::function<void(const std::string& path)> make;

@@ -1,0 +1,181 @@
+// Kill loop: starts the game on one data folder again and again, kills it with SIGKILL at a random
+// moment while it wins a level and buys hints, and after every kill checks that both stores are whole,
+// that progress never went down, that the coin balance is never negative and equals the starting coins
+// plus every change the backend applied, and that nothing was moved aside.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* usage =
+    "usage: quarro-killloop [--cycles N] [--game FILE] [--data-dir DIR] [--seed N] [--max-delay-ms MS]\n"
+    "  --cycles N         how many starts and kills (default 50)\n"
+    "  --game FILE        the game program (default: quarro beside this program)\n"
+    "  --data-dir DIR     the data folder to use; it is emptied first (default: a fresh temporary one)\n"
+    "  --seed N           seed of the kill moments (default: random; printed)\n"
+    "  --max-delay-ms MS  latest kill after the start (default 300)\n";
+
+// Level 1 of the shipped assets, from its start: the introduction pressed away, a hint bought (the hint
+// button, then yes) before each move pair, and the level won; the next level starts and is left alone.
+constexpr const char* script =
+    "wait 4\nkey Return\nwait 1.5\n"
+    "click Canvas/GamePanel/HintButton\nwait 0.1\nclick Canvas/HintPanels/BuyHintQuestionPanel/Card/YesButton\nwait 0.3\n"
+    "key Right\nwait 0.8\nkey Right\nwait 0.8\n"
+    "click Canvas/GamePanel/HintButton\nwait 0.1\nclick Canvas/HintPanels/BuyHintQuestionPanel/Card/YesButton\nwait 0.3\n"
+    "key Down\nwait 0.8\nkey Down\nwait 0.8\nkey Left\nwait 0.8\nkey Left\nwait 3\n";
+
+// Opened for writing, as the game opens it, so that a transaction the kill cut short is rolled back
+// first; a read-only connection could not, and would call the file unreadable.
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const fs::path& file) {
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            db = nullptr;
+        } else {
+            sqlite3_busy_timeout(db, 5000);
+        }
+    }
+    ~Db() { sqlite3_close(db); }
+    const char* error() const { return db ? sqlite3_errmsg(db) : "cannot open"; }
+    // The first column of the first row, or `none`.
+    std::string one(const char* sql, const std::string& none = "") const {
+        sqlite3_stmt* s = nullptr;
+        std::string out = none;
+        if (db && sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+            sqlite3_column_type(s, 0) != SQLITE_NULL)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+        return out;
+    }
+};
+
+long number(const std::string& text, long fallback) {
+    long v = fallback;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() ? v : fallback;
+}
+
+// One problem per line, "" when the folder is as it must be. `progress` is the highest level seen so far.
+std::string check(const fs::path& data, long& progress) {
+    std::string problems;
+    for (const auto& entry : fs::directory_iterator(data))
+        if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+            problems += "moved aside: " + entry.path().filename().string() + "\n";
+    const fs::path settingsFile = data / "quarro-settings.sqlite3", backendFile = data / "quarro-backend.sqlite3";
+    if (fs::exists(settingsFile)) {
+        Db settings(settingsFile);
+        const std::string verdict = settings.one("PRAGMA integrity_check", std::string("unreadable: ") + settings.error());
+        if (verdict != "ok") problems += "settings store: " + verdict + "\n";
+        const long level = number(settings.one("SELECT value FROM settings WHERE key = 'player.last.level'", "0"), -1);
+        if (level < progress)
+            problems += "progress went down from " + std::to_string(progress) + " to " + std::to_string(level) + "\n";
+        if (level > progress) progress = level;
+    }
+    if (fs::exists(backendFile)) {
+        Db backend(backendFile);
+        const std::string verdict = backend.one("PRAGMA integrity_check", std::string("unreadable: ") + backend.error());
+        if (verdict != "ok") problems += "backend store: " + verdict + "\n";
+        const std::string accounts = backend.one("SELECT count(*) FROM account", "0");
+        if (accounts != "0" && accounts != "1") problems += accounts + " accounts for one device\n";
+        if (accounts == "1") {
+            const long balance = number(backend.one("SELECT hintcoin FROM account"), -1);
+            const long changes = number(
+                backend.one("SELECT coalesce(sum(json_extract(attributes, '$.amount')), 0) FROM event_log "
+                            "WHERE event_key = 'coinsAdd'",
+                            "0"),
+                0);
+            if (balance < 0) problems += "negative balance " + std::to_string(balance) + "\n";
+            if (balance != 3 + changes)
+                problems += "balance " + std::to_string(balance) + " is not 3 + the applied changes (" +
+                            std::to_string(changes) + ")\n";
+        }
+    }
+    return problems;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long cycles = 50, maxDelayMs = 300;
+    std::string game = (fs::canonical("/proc/self/exe").parent_path() / "quarro").string();
+    std::string dataArg;
+    unsigned long seed = std::random_device{}();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a == "--cycles" && hasValue && (cycles = number(argv[++i], -1)) > 0) {
+        } else if (a == "--max-delay-ms" && hasValue && (maxDelayMs = number(argv[++i], -1)) > 0) {
+        } else if (a == "--game" && hasValue) {
+            game = argv[++i];
+        } else if (a == "--data-dir" && hasValue) {
+            dataArg = argv[++i];
+        } else if (a == "--seed" && hasValue && number(argv[i + 1], -1) >= 0) {
+            seed = static_cast<unsigned long>(number(argv[++i], 0));
+        } else {
+            std::fprintf(stderr, "quarro-killloop: bad option '%s'\n%s", a.c_str(), usage);
+            return 2;
+        }
+    }
+    const fs::path work = dataArg.empty() ? fs::temp_directory_path() / ("quarro-killloop-" + std::to_string(::getpid()))
+                                          : fs::path(dataArg);
+    fs::remove_all(work);
+    const fs::path data = work / "data", scriptFile = work / "script.txt";
+    fs::create_directories(data);
+    std::ofstream(scriptFile) << script;
+
+    std::printf("kill loop: %ld cycles on %s, seed %lu\n", cycles, data.c_str(), seed);
+    std::mt19937_64 random(seed);
+    long progress = 0, killed = 0, failures = 0;
+    for (long cycle = 1; cycle <= cycles; ++cycle) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", data.c_str(), "--level", "1",
+                    "--input-script", scriptFile.c_str(), "--quit-after", "20", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const long delay = std::uniform_int_distribution<long>(0, maxDelayMs)(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ++killed;
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("cycle %ld: the game ended with status %d before the kill\n", cycle, status);
+            ++failures;
+        }
+        const std::string problems = check(data, progress);
+        if (!problems.empty()) {
+            std::printf("cycle %ld (killed after %ld ms):\n%s", cycle, delay, problems.c_str());
+            ++failures;
+        }
+    }
+    Db backend(data / "quarro-backend.sqlite3");
+    std::printf("kill loop: %ld cycles, %ld killed, progress %ld, balance %s: %s\n", cycles, killed, progress,
+                backend.one("SELECT hintcoin FROM account", "none").c_str(), failures ? "FAILED" : "passed");
+    if (!failures && dataArg.empty()) fs::remove_all(work);
+    return failures ? 1 : 0;
+}
