@@ -5,6 +5,7 @@
 #                                  the level checker, the fuzzers (20 s each) and the kill loop (100 cycles)
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
+#   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
 #   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
 #                                  cluster (made on first use in build/server) and the server on it
 #   ./run.sh server-stop           stop that PostgreSQL cluster
@@ -18,9 +19,13 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           postgresql libpq-dev libcpp-httplib-dev openssl
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
+# The browser build: Debian's emscripten and the tools that make the libraries from their sources;
+# Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 tcl dpkg-dev xz-utils chromium)
+
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -45,6 +50,25 @@ build_fuzzers() {
     cmake --build build/fuzz -j "$jobs" --target fuzz_json fuzz_content_files fuzz_board fuzz_input_script
 }
 
+# Builds the libraries once into the cache, then the game and the level checker as pages, and
+# gathers the page in build/web.
+build_web() {
+    install_missing "${WEB_PACKAGES[@]}"
+    command -v npm >/dev/null 2>&1 || install_missing npm
+    local sysroot="${QUARRO_WEB_CACHE:-$HOME/.cache/quarro-web}/sysroot"
+    web/build-deps.sh "$(dirname "$sysroot")"
+    # emscripten's optimiser finds its JavaScript parser among Debian's node modules.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_WEB_SYSROOT="$sysroot" \
+        -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/web-build -j "$jobs"
+    mkdir -p build/web
+    cp web/index.html web/levelcheck.html build/web/
+    for f in quarro quarro-levelcheck; do
+        cp "build/web-build/$f.js" "build/web-build/$f.wasm" "build/web-build/$f.data" build/web/
+    done
+}
+
 case "${1:-}" in
 play)
     shift
@@ -63,6 +87,10 @@ test)
     # much shorter than its hints, not won by one direction held), the tutorial won by its script,
     # and every language file must be complete; a failure fails the test command.
     build/test/quarro-levelcheck --assets assets
+    # The browser version: built from the same sources, played in headless Chromium.
+    build_web
+    (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
+    node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
     # The fuzzers (a short run each, all at once) and the kill loop run side by side; either failing
     # fails the test command.
     fuzz/run_fuzzers.sh 20 &
@@ -83,6 +111,12 @@ killloop)
     build_tests
     SDL_AUDIODRIVER=dummy build/test/quarro-killloop --cycles "${2:-500}"
     ;;
+web)
+    build_web
+    port="${2:-8080}"
+    echo "Quarro in the browser: http://127.0.0.1:$port/"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    ;;
 server)
     shift
     install_missing
@@ -98,7 +132,7 @@ server-stop)
     server/pg.sh stop "$(pwd)/build/server/pgdata"
     ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop" >&2
     exit 2
     ;;
 esac

@@ -16,7 +16,6 @@
 #include "app/data_folder_lock.h"
 #include "app/frame_pacer.h"
 #include "content/content.h"
-#include "netclient/http_backend_client.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
 #include "store/settings_store.h"
@@ -24,21 +23,35 @@
 #include "platform/device_language.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
+#ifdef QUARRO_NETWORK_BACKEND
+#include "netclient/http_backend_client.h"
+#endif
+#ifdef __EMSCRIPTEN__
+#include "app/web_app.h"
+#endif
 
 namespace quarro {
 
 namespace {
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#else
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+#endif
 }
 
 std::string resolveDataDir(const Options& o, std::string& error) {
     std::string dir = o.dataDir;
+#ifdef __EMSCRIPTEN__
+    // The browser keeps this folder in its own storage between visits.
+    if (dir.empty()) dir = browserDataDir;
+#endif
     if (dir.empty()) {
         char* pref = SDL_GetPrefPath("Quarro", "Quarro");
         if (!pref) {
@@ -70,14 +83,34 @@ int runApp(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    return runInBrowser(std::make_unique<App>(parsed.options));
+#else
     return App(parsed.options).run();
+#endif
+}
+
+App::App(Options options) : options_(std::move(options)) {}
+
+App::~App() {
+    // The scenes go first: they may still write settings, and the platform's GL context must
+    // outlive what the scenes drew with.
+    engine_.reset();
+    settings_.reset();
+    platform_.reset();
 }
 
 int App::run() {
+    if (std::optional<int> code = start()) return *code;
+    while (frame()) {
+    }
+    return exitCode_;
+}
+
+std::optional<int> App::start() {
     const Options& o = options_;
-    const auto startedAt = std::chrono::steady_clock::now();
+    startedAt_ = std::chrono::steady_clock::now();
     // A bad script is refused before anything runs.
-    std::optional<ScriptPlayer> script;
     if (!o.inputScript.empty()) {
         std::string error;
         auto parsed = loadInputScript(o.inputScript, error);
@@ -85,7 +118,7 @@ int App::run() {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
             return 2;
         }
-        script.emplace(std::move(*parsed));
+        script_ = std::make_unique<ScriptPlayer>(std::move(*parsed));
     }
     std::string error;
     std::string dataDir = resolveDataDir(o, error);
@@ -93,10 +126,10 @@ int App::run() {
         std::fprintf(stderr, "quarro: %s\n", error.c_str());
         return 2;
     }
+
     // Two games writing one folder would race each other's progress and coins: the second one leaves
     // before it opens anything.
-    DataFolderLock folderLock;
-    switch (folderLock.take(dataDir, error)) {
+    switch (folderLock_.take(dataDir, error)) {
     case DataFolderLock::Result::Taken:
         break;
     case DataFolderLock::Result::HeldByAnother:
@@ -110,12 +143,11 @@ int App::run() {
     }
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
-    const bool wantPixels = !o.screenshot.empty();
-    std::unique_ptr<Platform> platform;
-    if (o.headless && !wantPixels) {
-        platform = std::make_unique<NullPlatform>(o.width, o.height);
+    wantPixels_ = !o.screenshot.empty();
+    if (o.headless && !wantPixels_) {
+        platform_ = std::make_unique<NullPlatform>(o.width, o.height);
     } else {
-        if (!haveDisplay() && !wantPixels) {
+        if (!haveDisplay() && !wantPixels_) {
             std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
                                  "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
             return 1;
@@ -123,104 +155,113 @@ int App::run() {
         WindowConfig config;
         config.width = o.width;
         config.height = o.height;
-        config.offscreen = !haveDisplay() || (o.headless && wantPixels);
+        config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
         config.sound = !o.headless && !config.offscreen;
         // A fixed frame time in a window replays as fast as it can, as headless runs do.
         config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
         config.frameCache = o.frameCache;
-        platform = createSdlPlatform(config, error);
-        if (!platform) {
+        platform_ = createSdlPlatform(config, error);
+        if (!platform_) {
             std::fprintf(stderr, "quarro: %s\n", error.c_str());
             return 1;
         }
     }
 
-    // The store outlives the engine, so scenes may still write settings as they are torn down.
-    std::optional<SettingsStore> settings;
-    Engine engine;
+    engine_ = std::make_unique<Engine>();
+    Engine& engine = *engine_;
     engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    settings.emplace(SettingsStore::fileIn(dataDir).string(), engine.log());
-    ContentConfig content;
-    content.dataDir = dataDir;
-    content.settings = &*settings;
-    content.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
-    content.previewLevel = o.previewLevel;
-    content.previewFile = o.previewFile;
-    content.backend = o.backend;
+    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+    content_.dataDir = dataDir;
+    content_.settings = settings_.get();
+    content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
+    content_.previewLevel = o.previewLevel;
+    content_.previewFile = o.previewFile;
+    content_.backend = o.backend;
+#ifdef QUARRO_NETWORK_BACKEND
     if (!o.backendUrl.empty())
-        content.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+        content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
             HttpBackendConfig config;
             config.url = url;
             if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
             config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
             return std::make_unique<HttpBackendClient>(std::move(config), e.log());
         };
-    content.startLevel = o.startLevel;
-    content.hintReplay = o.hintReplay;
-    registerContent(engine, content);
-    platform->pollEvents(engine); // the screen size is known before the first scene is built
-    if (!engine.scenes().loadNow(startSceneName(content))) {
+#endif
+    content_.startLevel = o.startLevel;
+    content_.hintReplay = o.hintReplay;
+    registerContent(engine, content_);
+    platform_->pollEvents(engine); // the screen size is known before the first scene is built
+    if (!engine.scenes().loadNow(startSceneName(content_))) {
         std::fprintf(stderr, "quarro: the start scene could not be built\n");
         return 1;
     }
 
-    const bool fixedStep = o.fixedDt || o.headless;
-    const float fixedDt = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
+    fixedStep_ = o.fixedDt || o.headless;
+    fixedDt_ = o.fixedDt ? *o.fixedDt : 1.0f / 60.0f;
     // A window shows no more frames than the display can (or --max-fps asks); runs nobody watches,
-    // headless and offscreen, go as fast as they can unless --max-fps says otherwise.
-    const bool paced = o.maxFps || (platform->windowed() && !fixedStep);
-    FramePacer pacer(paced ? frameInterval(o.maxFps.value_or(0), o.maxFps.has_value(), platform->refreshRate()) : 0);
+    // headless and offscreen, go as fast as they can unless --max-fps says otherwise. In a browser
+    // the page's animation frames pace the game.
+#ifdef __EMSCRIPTEN__
+    const bool paced = false;
+#else
+    const bool paced = o.maxFps || (platform_->windowed() && !fixedStep_);
+#endif
+    pacer_ = FramePacer(paced ? frameInterval(o.maxFps.value_or(0), o.maxFps.has_value(), platform_->refreshRate()) : 0);
     // The display's refresh paces the loop when vsync was granted and the cap is no lower than it.
-    const bool displayPaces = platform->vsync() && platform->refreshRate() > 0 &&
-                              pacer.interval() <= 1.0 / platform->refreshRate() + 1e-6;
-    double last = platform->seconds();
-    long frames = 0;
-    int exitCode = 0;
-    while (platform->pollEvents(engine)) {
-        if (platform->suspended()) {
-            platform->idle();
-            last = platform->seconds();
-            continue;
-        }
-        float dt = fixedDt;
-        if (!fixedStep) {
-            double now = platform->seconds();
-            dt = static_cast<float>(std::clamp(now - last, 0.0, 0.1));
-            last = now;
-        }
-        if (script) script->beforeFrame(engine);
-        engine.step(dt);
-        // Writes that met a database held by another program go in as soon as it is free.
-        settings->retryWaiting();
-        const bool shown = platform->present(engine);
-        ++frames;
-        if (frames == 1 && platform->windowed())
-            engine.log().write("first frame shown " +
-                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - startedAt)
-                                                  .count()) +
-                               " ms after start");
-        if (shown && displayPaces) pacer.resync(platform->seconds());
-        else if (double wait = pacer.waitAfterFrame(platform->seconds()); wait > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    displayPaces_ = platform_->vsync() && platform_->refreshRate() > 0 &&
+                    pacer_.interval() <= 1.0 / platform_->refreshRate() + 1e-6;
+    last_ = platform_->seconds();
+    return std::nullopt;
+}
 
-        if (script) {
-            for (const auto& file : script->takeScreenshots()) {
-                if (!platform->screenshot(engine, file, error)) engine.log().write("screenshot failed: " + error);
-            }
-            if (script->quitRequested()) break;
-        }
-        if (o.frames && frames >= *o.frames) {
-            if (wantPixels && !platform->screenshot(engine, o.screenshot, error)) {
-                std::fprintf(stderr, "quarro: %s\n", error.c_str());
-                exitCode = 1;
-            }
-            break;
-        }
-        if (o.quitAfter && engine.time().unscaledTime + 1e-9 >= *o.quitAfter) break;
+bool App::frame() {
+    const Options& o = options_;
+    Engine& engine = *engine_;
+    if (!platform_->pollEvents(engine)) return false;
+    if (platform_->suspended()) {
+        platform_->idle();
+        last_ = platform_->seconds();
+        return true;
     }
-    return exitCode;
+    float dt = fixedDt_;
+    if (!fixedStep_) {
+        const double now = platform_->seconds();
+        dt = static_cast<float>(std::clamp(now - last_, 0.0, 0.1));
+        last_ = now;
+    }
+    if (script_) script_->beforeFrame(engine);
+    engine.step(dt);
+    // Writes that met a database held by another program go in as soon as it is free.
+    settings_->retryWaiting();
+    const bool shown = platform_->present(engine);
+    ++frames_;
+    if (frames_ == 1 && platform_->windowed())
+        engine.log().write("first frame shown " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - startedAt_)
+                                              .count()) +
+                           " ms after start");
+    if (shown && displayPaces_) pacer_.resync(platform_->seconds());
+    else if (double wait = pacer_.waitAfterFrame(platform_->seconds()); wait > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+
+    std::string error;
+    if (script_) {
+        for (const auto& file : script_->takeScreenshots()) {
+            if (!platform_->screenshot(engine, file, error)) engine.log().write("screenshot failed: " + error);
+        }
+        if (script_->quitRequested()) return false;
+    }
+    if (o.frames && frames_ >= *o.frames) {
+        if (wantPixels_ && !platform_->screenshot(engine, o.screenshot, error)) {
+            std::fprintf(stderr, "quarro: %s\n", error.c_str());
+            exitCode_ = 1;
+        }
+        return false;
+    }
+    if (o.quitAfter && engine.time().unscaledTime + 1e-9 >= *o.quitAfter) return false;
+    return true;
 }
 
 } // namespace quarro

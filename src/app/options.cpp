@@ -1,7 +1,10 @@
 // Reading and checking the command line.
 #include "app/options.h"
+#include "engine/number_text.h"
 
+#ifdef QUARRO_NETWORK_BACKEND
 #include "netclient/http_backend_client.h"
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -43,9 +46,10 @@ template <class T> bool parseNumber(const std::string& s, T& out) {
 }
 
 bool parseDecimal(const std::string& s, double& out) {
-    if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+    const std::optional<double> value = parseDouble(s);
+    if (!value || !std::isfinite(*value)) return false;
+    out = *value;
+    return true;
 }
 
 // A value in single quotes for an error line; a long one by its start only.
@@ -154,9 +158,13 @@ const std::map<std::string, Spec>& specs() {
                  o.backendUrl.clear();
                  return std::string();
              }
+#ifdef QUARRO_NETWORK_BACKEND
              if (auto error = checkBackendUrl(v); !error.empty()) return error;
              o.backendUrl = v;
              return std::string();
+#else
+             return "--backend must be local or offline in this build (it has no network client), not '" + v + "'";
+#endif
          }}},
         {"--preview", {true, [](Options& o, const std::string& v) {
              // A whole number is a level of the shipped content; anything else must be a file.

@@ -1,5 +1,6 @@
 // Parsing and playing input scripts.
 #include "engine/input_script.h"
+#include "engine/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,10 +14,9 @@ namespace quarro {
 namespace {
 
 bool number(std::string_view s, float& out) {
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d) || std::abs(d) > 1e6) return false;
-    out = static_cast<float>(d);
+    const std::optional<double> d = parseDouble(s);
+    if (!d || !std::isfinite(*d) || std::abs(*d) > 1e6) return false;
+    out = static_cast<float>(*d);
     return true;
 }
 

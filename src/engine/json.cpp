@@ -1,5 +1,6 @@
 // The JSON reader: an iterative parser (no recursion, so hostile nesting cannot exhaust the stack).
 #include "engine/json.h"
+#include "engine/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -510,8 +511,9 @@ bool Parser::parseNumber(Number& out) {
         }
         out.integer = 0;
     }
-    auto [ptr, ec] = std::from_chars(first, last, out.value);
-    if (ec != std::errc() || ptr != last) return fail(start, "number out of range");
+    const std::optional<double> value = parseDouble(std::string_view(first, static_cast<size_t>(last - first)));
+    if (!value) return fail(start, "number out of range");
+    out.value = *value;
     return true;
 }
 

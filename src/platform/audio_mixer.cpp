@@ -28,7 +28,7 @@ constexpr int bufferFrames = 1024;
 // A start in the middle of a clip begins with this short ramp, so it does not click.
 constexpr float offsetFadeSeconds = 0.005f;
 // Clips this long or longer (the music) are synthesised and converted off the main thread.
-constexpr float backgroundSeconds = 10.0f;
+[[maybe_unused]] constexpr float backgroundSeconds = 10.0f;
 static_assert(MIX_MAX_VOLUME == 128, "channelVolume() reads from 0 to 128");
 
 // SDL_mixer reports a finished channel to one plain function, from its audio thread as well.
@@ -128,7 +128,13 @@ AudioMixer::State::Chunk* AudioMixer::State::chunkFor(const AudioClipHandle& cli
     if (it == chunks.end()) {
         auto c = std::make_unique<Chunk>();
         c->clip = clip;
-        if (clip->length() >= backgroundSeconds) {
+#ifdef __EMSCRIPTEN__
+        // The page has no threads of its own: every clip is made at once.
+        const bool inBackground = false;
+#else
+        const bool inBackground = clip->length() >= backgroundSeconds;
+#endif
+        if (inBackground) {
             // Music takes long to synthesise: the game goes on meanwhile, and the source starts
             // sounding where it has got to once its samples are there.
             c->making = std::async(std::launch::async, [this, clip] { return convert(*clip); });

@@ -49,9 +49,14 @@ public:
     bool pollEvents(Engine& engine) override;
     bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
-    bool suspended() const override { return focusLost_ || minimised_; }
+    bool suspended() const override { return focusLost_ || minimised_ || hidden_; }
     double seconds() const override;
+#ifdef __EMSCRIPTEN__
+    // The browser stops the frames of a hidden page itself; waiting here would block the page.
+    void idle() override {}
+#else
     void idle() override { SDL_WaitEventTimeout(nullptr, 100); }
+#endif
     int refreshRate() const override { return refreshRate_; }
     bool vsync() const override { return vsync_; }
     bool windowed() const override { return !offscreen_; }
@@ -81,7 +86,7 @@ private:
     std::vector<std::string> pendingLog_;
     int windowWidth_ = 0, windowHeight_ = 0;
     int drawableWidth_ = 0, drawableHeight_ = 0;
-    bool focusLost_ = false, minimised_ = false;
+    bool focusLost_ = false, minimised_ = false, hidden_ = false;
     bool touchActive_ = false;
     SDL_FingerID finger_ = 0;
     std::vector<uint8_t> pixels_;
@@ -209,6 +214,12 @@ void SdlPlatform::handleWindowEvent(const SDL_WindowEvent& e) {
         redraw_ = true;
         break;
     case SDL_WINDOWEVENT_EXPOSED: redraw_ = true; break;
+    // A browser tab in the background.
+    case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+    case SDL_WINDOWEVENT_SHOWN:
+        hidden_ = false;
+        redraw_ = true;
+        break;
     default: break;
     }
 }

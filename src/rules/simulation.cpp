@@ -1,5 +1,6 @@
 // The headless run of one level: building it from files, handing out the moves, watching for the outcome.
 #include "rules/simulation.h"
+#include "engine/number_text.h"
 
 #include "flow/player_controller.h"
 #include "level/level_file.h"
@@ -631,10 +632,8 @@ JsonWriter& JsonWriter::value(uint64_t number) {
 JsonWriter& JsonWriter::value(double number) {
     if (!std::isfinite(number)) return null();
     separate();
-    char buffer[32];
     // The shortest text that reads back as the same double.
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    out_.append(buffer, ec == std::errc() ? end : buffer);
+    out_ += formatDouble(number);
     return *this;
 }
 

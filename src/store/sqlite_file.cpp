@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,13 @@ namespace quarro {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<uint64_t> commits{0};
+
+int countCommit(void*) {
+    commits.fetch_add(1, std::memory_order_relaxed);
+    return 0; // let the commit go ahead
+}
 
 // A store file comes with up to three companions; moving the file without them would let a stale
 // write-ahead log be replayed into the fresh store.
@@ -101,6 +109,8 @@ bool moveAside(const std::string& path, std::string& movedTo, std::string& error
 
 } // namespace
 
+uint64_t sqliteCommitCount() { return commits.load(std::memory_order_relaxed); }
+
 SqliteFile::SqliteFile(const std::string& path, const SqliteStoreKind& kind, Log& log) {
     if (path == memoryPath || !openFile(path, kind, log)) openInMemory(kind, log);
 }
@@ -146,6 +156,7 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
         return false;
     }
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_commit_hook(db_, countCommit, nullptr);
     // Another copy of the game holding the file briefly must not make this one give up on it.
     sqlite3_busy_timeout(db_, openBusyWaitMs);
 
@@ -174,17 +185,28 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
         return false;
     }
     std::string mode;
+#ifdef QUARRO_NO_WAL
+    // The browser's file system cannot keep a write-ahead log; with a rollback journal every write
+    // is still its own committed transaction.
+    const char* journalSql = "PRAGMA journal_mode = DELETE";
+    const std::string wantedMode = "delete";
+#else
+    const char* journalSql = "PRAGMA journal_mode = WAL";
+    const std::string wantedMode = "wal";
+#endif
     // The switch needs the file to itself; SQLite answers busy at once, without waiting, when another
     // copy of the game opening the same file at this moment holds it, so it is tried again for a while.
     int walRc = SQLITE_OK;
     for (int attempt = 0; attempt * 10 < openBusyWaitMs; ++attempt) {
-        walRc = queryFirst(db_, "PRAGMA journal_mode = WAL", &mode);
+        walRc = queryFirst(db_, journalSql, &mode);
         if ((walRc & 0xff) != SQLITE_BUSY && (walRc & 0xff) != SQLITE_LOCKED) break;
         sqlite3_sleep(10);
     }
     if (walRc != SQLITE_OK)
-        journalProblem_ = std::string("could not switch to write-ahead logging: ") + sqlite3_errmsg(db_);
-    else if (mode != "wal")
+        journalProblem_ = std::string("could not switch to ") +
+                          (wantedMode == "wal" ? "write-ahead logging" : "a rollback journal") + ": " +
+                          sqlite3_errmsg(db_);
+    else if (mode != wantedMode)
         journalProblem_ = "stays in " + mode + " journal mode";
     // What a store has written (a won level, a paid-for coin) must still be there after a power cut.
     sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);

@@ -49,6 +49,10 @@ struct SqliteStoreKind {
 // The open database of a store. A file that is not a usable database of its kind is moved aside (with
 // its -wal, -shm and -journal) to "<file>.corrupt-<n>", the first n free, and a fresh file started; if
 // no file can be used at all, the database lives in memory. Every such step is written to the log.
+// How many transactions any store of this process has committed: the browser build copies its files
+// to persistent storage when this moves.
+uint64_t sqliteCommitCount();
+
 class SqliteFile {
   public:
     static constexpr const char* memoryPath = ":memory:";

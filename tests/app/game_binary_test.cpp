@@ -1,5 +1,7 @@
 // The quarro program as a player or a script runs it: exit codes, messages, scripts and screenshots.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <png.h>
 #include <sqlite3.h>
 

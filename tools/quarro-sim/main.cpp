@@ -1,5 +1,6 @@
 // quarro-sim: plays a move sequence on a level file without a screen and prints what happened as JSON.
 #include "content/templates.h"
+#include "engine/number_text.h"
 #include "rules/simulation.h"
 
 #include <charconv>
@@ -32,9 +33,8 @@ struct Arguments {
 };
 
 std::optional<double> readSeconds(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

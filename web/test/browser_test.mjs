@@ -1,0 +1,261 @@
+// The browser build played in headless Chromium: the lobby draws, level 1 is won with the keys,
+// progress survives a reload, the level checker prints what the native one prints, and nothing
+// on the page throws. Prints the page's size and speed figures on the way.
+//   node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
+import { chromium } from 'playwright-core';
+import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { gzipSync, inflateSync } from 'node:zlib';
+import { extname, join, resolve, delimiter } from 'node:path';
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
+}
+const site = resolve(option('--site', 'build/web'));
+const nativeChecker = option('--native-levelcheck', '');
+const assets = option('--assets', 'assets');
+
+function findChromium() {
+  if (process.env.QUARRO_CHROMIUM) return process.env.QUARRO_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const candidate = join(dir, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no Chromium on PATH (set QUARRO_CHROMIUM to its path)');
+}
+
+// A static server for the page, on a free loopback port.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+function serve() {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = resolve(join(site, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(site + '/') || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+// Enough of PNG to count the colours of a screenshot (8-bit RGB or RGBA, not interlaced).
+function distinctColours(png) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos), type = png.toString('ascii', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') { width = body.readUInt32BE(0); height = body.readUInt32BE(4); channels = body[9] === 6 ? 4 : 3; }
+    if (type === 'IDAT') idat.push(body);
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels, rows = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? line[x - channels] : 0, b = previous[x], c = x >= channels ? previous[x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      line[x] = (line[x] + predictor) & 255;
+    }
+    rows.push(line);
+    previous = line;
+  }
+  const seen = new Set();
+  for (let y = 0; y < height; y += 4)
+    for (let x = 0; x < width; x += 4) {
+      const i = x * channels, row = rows[y];
+      seen.add((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]);
+    }
+  return seen.size;
+}
+
+const failures = [];
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures.push(what);
+}
+
+async function until(page, what, test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if (await test()) return true;
+    await page.waitForTimeout(100);
+  }
+  return false;
+}
+
+// The centre of a shown game control in page pixels, or nothing.
+async function control(page, path) {
+  return page.evaluate((p) => {
+    if (typeof Module === 'undefined' || !Module.ccall || !Module.calledRun) return null;
+    const at = Module.ccall('quarro_control_at', 'string', ['string'], [p]);
+    if (!at) return null;
+    const [x, y, ready] = at.split(' ').map(Number);
+    const canvas = Module.canvas, box = canvas.getBoundingClientRect();
+    return { x: box.left + (x * box.width) / canvas.width, y: box.top + (y * box.height) / canvas.height, ready: ready === 1 };
+  }, path);
+}
+
+// A control once it is shown, takes a press and has stopped moving (the level row scrolls to the
+// newest level when it opens), or nothing.
+async function settled(page, path, seconds = 10) {
+  let at = null, previous = null;
+  const ok = await until(page, path, async () => {
+    previous = at;
+    at = await control(page, path);
+    await page.waitForTimeout(250);
+    return at !== null && at.ready && previous !== null && Math.abs(at.x - previous.x) < 1 && Math.abs(at.y - previous.y) < 1;
+  }, seconds);
+  return ok ? at : null;
+}
+
+async function press(page, path, seconds = 10) {
+  const at = await settled(page, path, seconds);
+  if (!at) return false;
+  // Down and up in different frames, as a finger would.
+  await page.mouse.click(at.x, at.y, { delay: 150 });
+  return true;
+}
+
+const levelButton = (n) => `Canvas/LevelSelection/LevelScroll/Levels/Level${n}`;
+const inGame = 'Canvas/GamePanel/MenuButton';
+
+async function toLevelSelection(page) {
+  // The lobby answers a tap anywhere once it has drawn.
+  await until(page, 'first frame', () => page.evaluate(() => typeof Module !== 'undefined' && Module.quarroFirstFrame !== undefined), 20);
+  await page.waitForTimeout(1500);
+  const box = await page.evaluate(() => { const b = Module.canvas.getBoundingClientRect(); return { x: b.width / 2, y: b.height / 2 }; });
+  await page.mouse.click(box.x, box.y, { delay: 150 });
+  const shown = await until(page, 'level selection', async () => (await control(page, levelButton(1))) !== null, 15);
+  // The row fades in and scrolls to the newest level before it takes a choice.
+  await page.waitForTimeout(3000);
+  return shown;
+}
+
+const server = await serve();
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  // Software WebGL, and none of the browser's own network traffic on a closed machine.
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+});
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push('exception: ' + e.message));
+  page.on('console', (m) => { if (m.type() === 'error') pageErrors.push('console: ' + m.text()); });
+  page.on('crash', () => pageErrors.push('the page crashed'));
+  if (process.env.QUARRO_WEB_LOG) page.on('console', (m) => console.log('  page: ' + m.text()));
+
+  // Size of what a player downloads.
+  const wasm = readFileSync(join(site, 'quarro.wasm'));
+  const download = ['index.html', 'quarro.js', 'quarro.wasm', 'quarro.data'].reduce((n, f) => n + statSync(join(site, f)).size, 0);
+  console.log(`figure: wasm ${(wasm.length / 1e6).toFixed(2)} MB (gzip ${(gzipSync(wasm, { level: 9 }).length / 1e6).toFixed(2)} MB), download ${(download / 1e6).toFixed(2)} MB`);
+
+  await page.goto(base);
+  check(await toLevelSelection(page), 'the lobby leads to the level selection');
+  const firstFrame = await page.evaluate(() => Module.quarroFirstFrame);
+  console.log(`figure: navigation to the lobby's first frame ${Math.round(firstFrame)} ms`);
+  const shot = await page.screenshot();
+  check(distinctColours(shot) > 20, 'the level selection is drawn (not a blank canvas)');
+
+  const before = await page.evaluate(() => Module.ccall('quarro_frame_count', 'number', [], []));
+  await page.waitForTimeout(3000);
+  const after = await page.evaluate(() => Module.ccall('quarro_frame_count', 'number', [], []));
+  console.log(`figure: level selection ${((after - before) / 3).toFixed(1)} fps at 1280x720`);
+
+  // A hidden tab stops the game's clock, and it runs again when the tab is back.
+  const gameTime = () => page.evaluate(() => Module.ccall('quarro_game_time', 'number', [], []));
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(300);
+  const hiddenAt = await gameTime();
+  await page.waitForTimeout(1500);
+  const stillHidden = await gameTime();
+  await setHidden(false);
+  await page.waitForTimeout(1500);
+  const shownAgain = await gameTime();
+  check(stillHidden - hiddenAt < 0.05 && shownAgain - stillHidden > 0.5,
+        `the game's clock stops while the tab is hidden (${hiddenAt.toFixed(2)} → ${stillHidden.toFixed(2)} → ${shownAgain.toFixed(2)} s)`);
+
+  // Level 2 is locked on a fresh page: its button takes no press, and a tap on it opens nothing.
+  await settled(page, levelButton(1));
+  const locked = await control(page, levelButton(2));
+  check(locked !== null && !locked.ready, 'level 2 is shown locked on a fresh page');
+  if (locked) await page.mouse.click(locked.x, locked.y, { delay: 150 });
+  await page.waitForTimeout(1500);
+  check((await control(page, inGame)) === null, 'a tap on the locked level opens nothing');
+
+  // Level 1 by its button and the arrow keys.
+  check(await press(page, levelButton(1)), 'the level 1 button is pressed');
+  check(await until(page, 'game panel', async () => (await control(page, inGame)) !== null, 10), 'level 1 opens');
+  await page.waitForTimeout(4000);
+  await page.keyboard.press('Enter'); // past the level's introduction
+  await page.waitForTimeout(1500);
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft']) {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(1200);
+  }
+  await page.screenshot({ path: join(site, '..', 'web-after-moves.png') });
+  await page.waitForTimeout(4000); // the win, its store write and the copy to the browser's storage
+
+  await page.reload();
+  check(await toLevelSelection(page), 'after a reload the lobby leads to the level selection again');
+  check(await press(page, levelButton(2)), 'the level 2 button is pressed after the reload');
+  await page.screenshot({ path: join(site, '..', 'web-after-reload.png') });
+  check(await until(page, 'game panel', async () => (await control(page, inGame)) !== null, 10),
+        'level 2 opens after the reload: the win of level 1 was kept');
+  await page.waitForTimeout(3000);
+  await page.screenshot({ path: join(site, '..', 'web-level2.png') });
+
+  check(pageErrors.length === 0, 'nothing on the page failed' + (pageErrors.length ? ': ' + pageErrors.join(' | ') : ''));
+
+  // The level checker in the browser and natively print the same report.
+  if (nativeChecker) {
+    const lines = [];
+    let exit = null;
+    const checkPage = await context.newPage();
+    checkPage.on('console', (m) => {
+      const text = m.text();
+      const match = /^levelcheck exit (\d+)$/.exec(text);
+      if (match) exit = Number(match[1]);
+      else lines.push(text);
+    });
+    await checkPage.goto(base + 'levelcheck.html');
+    await until(checkPage, 'level check', async () => exit !== null, 120);
+    let native = '', nativeExit = 0;
+    try {
+      native = execFileSync(nativeChecker, ['--assets', assets], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (e) {
+      native = e.stdout || '';
+      nativeExit = e.status;
+    }
+    const browserReport = lines.join('\n').trim(), nativeReport = native.trim();
+    check(exit === nativeExit && browserReport === nativeReport,
+          `the level checker's report in the browser equals the native one (exit ${exit} / ${nativeExit})`);
+    if (browserReport !== nativeReport) console.log('--- browser\n' + browserReport + '\n--- native\n' + nativeReport);
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length) {
+  console.log(`browser test: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log('browser test: passed');

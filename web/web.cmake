@@ -1,0 +1,45 @@
+# The browser build: the same libraries as the desktop, taken from the sysroot that
+# web/build-deps.sh fills, under the names the rest of the build uses.
+set(QUARRO_WEB_SYSROOT "$ENV{HOME}/.cache/quarro-web/sysroot" CACHE PATH "Libraries built by web/build-deps.sh")
+if(NOT EXISTS "${QUARRO_WEB_SYSROOT}/lib/libSDL2.a")
+  message(FATAL_ERROR "no web libraries in ${QUARRO_WEB_SYSROOT}: run web/build-deps.sh first")
+endif()
+
+function(quarro_web_library target)
+  add_library(${target} INTERFACE IMPORTED)
+  set(libs)
+  foreach(lib IN LISTS ARGN)
+    list(APPEND libs "${QUARRO_WEB_SYSROOT}/lib/${lib}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${QUARRO_WEB_SYSROOT}/include;${QUARRO_WEB_SYSROOT}/include/SDL2"
+    INTERFACE_LINK_LIBRARIES "${libs}")
+endfunction()
+
+quarro_web_library(PkgConfig::SDL2 libSDL2.a)
+quarro_web_library(PkgConfig::SDL2_TTF libSDL2_ttf.a libfreetype.a libz.a)
+quarro_web_library(PkgConfig::SDL2_MIXER libSDL2_mixer.a)
+quarro_web_library(PkgConfig::SQLITE libsqlite3.a)
+quarro_web_library(PkgConfig::PNG libpng16.a libz.a)
+quarro_web_library(PkgConfig::THEORA libtheoradec.a libtheoraenc.a libogg.a)
+quarro_web_library(PkgConfig::CRYPTO libcrypto.a)
+# The page has no desktop notification service: the notification layer logs instead.
+add_library(PkgConfig::DBUS INTERFACE IMPORTED)
+# GLES 3.0 is WebGL 2 in the browser, provided by the compiler's own library.
+add_library(PkgConfig::GLES INTERFACE IMPORTED)
+set_target_properties(PkgConfig::GLES PROPERTIES INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
+
+# The store never uses a write-ahead log in the browser: its file system cannot keep one.
+add_compile_definitions(QUARRO_NO_WAL=1)
+
+# What every page links: a growing heap, the persistent file system, and the audio context that
+# resumes on the player's first gesture.
+set(QUARRO_WEB_LINK_OPTIONS
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall]" -sEXIT_RUNTIME=0
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
+  "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
+
+# Calls into the page's JavaScript name their arguments $0, $1 ...
+list(APPEND QUARRO_WARNINGS -Wno-dollar-in-identifier-extension)
