@@ -176,6 +176,22 @@ BackendErrors HttpBackendClient::errorsOf(const Response& response) {
     return errors;
 }
 
+template <class Answer>
+Answer HttpBackendClient::answerOf(const Response& response,
+                                   std::optional<Answer> (*read)(std::string_view, std::string&)) {
+    Answer answer;
+    if (!response.reached || response.status != 200) {
+        answer.errors = errorsOf(response);
+        return answer;
+    }
+    std::string error;
+    if (auto got = read(response.body, error))
+        answer = std::move(*got);
+    else
+        answer.errors = {{"protocol", error}};
+    return answer;
+}
+
 void HttpBackendClient::listen(BackendReports reports) {
     reports_ = std::move(reports);
     listening_ = true;
@@ -268,17 +284,7 @@ void HttpBackendClient::accountDetails(Reply<AccountDetailsAnswer> reply) {
         return;
     }
     submit("GET", protocol::kAccountPath, "", [this, reply = std::move(reply)](const Response& r) {
-        AccountDetailsAnswer answer;
-        std::string error;
-        if (r.reached && r.status == 200) {
-            if (auto read = protocol::readAccountAnswer(r.body, error))
-                answer = std::move(*read);
-            else
-                answer.errors = {{"protocol", error}};
-        } else {
-            answer.errors = errorsOf(r);
-        }
-        if (reply) reply(answer);
+        if (reply) reply(answerOf<AccountDetailsAnswer>(r, protocol::readAccountAnswer));
     });
 }
 
@@ -304,17 +310,7 @@ void HttpBackendClient::propertySet(std::string shortCode, Reply<PropertySetAnsw
         return;
     }
     submit("GET", protocol::kPropertiesPath + shortCode, "", [this, reply = std::move(reply)](const Response& r) {
-        PropertySetAnswer answer;
-        std::string error;
-        if (r.reached && r.status == 200) {
-            if (auto read = protocol::readPropertyAnswer(r.body, error))
-                answer = std::move(*read);
-            else
-                answer.errors = {{"protocol", error}};
-        } else {
-            answer.errors = errorsOf(r);
-        }
-        if (reply) reply(answer);
+        if (reply) reply(answerOf<PropertySetAnswer>(r, protocol::readPropertyAnswer));
     });
 }
 

@@ -90,6 +90,10 @@ class HttpBackendClient : public BackendClient {
     void probe();
     void readMessages(const Response& response);
     BackendErrors errorsOf(const Response& response);
+    // A 200 answer read by `read`, or the errors of any other answer (a body that cannot be read is a
+    // "protocol" error).
+    template <class Answer>
+    Answer answerOf(const Response& response, std::optional<Answer> (*read)(std::string_view, std::string&));
     // Keeps a request that needs a session until the next login.
     void holdForLogin(std::function<void()> send, std::function<void()> refuse);
 

@@ -696,27 +696,15 @@ bool SceneRenderer::State::barelyMoved() const {
     return true;
 }
 
-// Everything render() sends: the uniforms, the instances with their batches, the shadows and particles.
+// Everything render() sends: the layout above, and the colours, instances, shadows and particles.
 uint64_t SceneRenderer::State::fingerprint() const {
     Fingerprint f;
-    f.add(width);
-    f.add(height);
-    f.add(viewProjection);
-    f.add(eye);
-    f.add(lightDirection);
+    f.add(layout());
     f.add(lightColor);
     f.add(ambient);
     f.add(clearColor);
     f.add(skyTop);
     f.add(skyBottom);
-    for (const auto* list : {&opaque, &transparent}) {
-        f.add(list->size());
-        for (const DrawItem& item : *list) {
-            f.add(item.mesh->vao);
-            f.add(item.texture);
-            f.add(item.mirrored);
-        }
-    }
     f.add(instances);
     f.add(shadows);
     f.add(particles);

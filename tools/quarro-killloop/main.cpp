@@ -31,14 +31,15 @@ constexpr const char* usage =
     "  --seed N           seed of the kill moments (default: random; printed)\n"
     "  --max-delay-ms MS  latest kill after the start (default 300)\n";
 
-// Level 1 of the shipped assets, from its start: the introduction pressed away, a hint bought (the hint
+// Level 4 of the shipped assets (past the first levels, whose prompts hold the hint button back), from
+// its start: the introduction pressed away, a hint bought (the hint
 // button, then yes) before each move pair, and the level won; the next level starts and is left alone.
 constexpr const char* script =
     "wait 4\nkey Return\nwait 1.5\n"
     "click Canvas/GamePanel/HintButton\nwait 0.1\nclick Canvas/HintPanels/BuyHintQuestionPanel/Card/YesButton\nwait 0.3\n"
     "key Right\nwait 0.8\nkey Right\nwait 0.8\n"
     "click Canvas/GamePanel/HintButton\nwait 0.1\nclick Canvas/HintPanels/BuyHintQuestionPanel/Card/YesButton\nwait 0.3\n"
-    "key Down\nwait 0.8\nkey Down\nwait 0.8\nkey Left\nwait 0.8\nkey Left\nwait 3\n";
+    "key Down\nwait 0.8\nkey Right\nwait 0.8\nkey Down\nwait 3\n";
 
 // Opened for writing, as the game opens it, so that a transaction the kill cut short is rolled back
 // first; a read-only connection could not, and would call the file unreadable.
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", data.c_str(), "--level", "1",
+            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", data.c_str(), "--level", "4",
                     "--input-script", scriptFile.c_str(), "--quit-after", "20", static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -2,6 +2,7 @@
 // the controller's eight sound sources.
 #include "content/scenes/play_scene_parts.h"
 
+#include "board/board_controller.h"
 #include "content/scenes/ui_parts.h"
 #include "content/sounds.h"
 #include "engine/audio.h"
@@ -13,6 +14,29 @@
 #include <string_view>
 
 namespace quarro {
+
+Camera& addPlayCamera(GameObject& cam) {
+    auto& camera = cam.addComponent<Camera>();
+    camera.skyTop = Color::rgb(0xBFD9F2);
+    camera.skyBottom = Color::rgb(0xF4E6F1);
+    camera.clearColor = camera.skyBottom;
+    return camera;
+}
+
+void addBoardFraming(GameObject& cam, Camera& camera, GameObject& platform, BoardController& board) {
+    auto& framing = cam.addComponent<BoardFraming>();
+    framing.camera = &camera;
+    framing.board = &platform;
+    framing.size = [controller = Handle<BoardController>(&board)]() -> BoardSize {
+        if (!controller) return {};
+        return {controller->getLoadedLevel().width, controller->getLoadedLevel().height};
+    };
+    // Room round the board for the controls: the buttons along the top and the joystick below it.
+    framing.landscape.marginX = 0.25f;
+    framing.landscape.marginY = 0.4f;
+    framing.portrait.marginX = 0.06f;
+    framing.portrait.marginY = 0.5f;
+}
 
 void addSceneSources(GameObject& camera) {
     const std::string_view clips[] = {

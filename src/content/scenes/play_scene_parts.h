@@ -8,9 +8,16 @@
 
 namespace quarro {
 
+class BoardController;
 class Button;
+class Camera;
 class Scene;
 class Text;
+
+// The play scene's main camera under the game's sky.
+Camera& addPlayCamera(GameObject& cam);
+// The camera framing `board`'s loaded level on `platform`, with room round it for the controls.
+void addBoardFraming(GameObject& cam, Camera& camera, GameObject& platform, BoardController& board);
 
 // Board loss, fall, level won, button click, the level-selection music and the three in-game tracks, in
 // the order the scene controllers take them.

@@ -380,10 +380,7 @@ void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string
     GameObject& platform = scene.createObject("Platform");
 
     GameObject& cam = scene.createObject("Main Camera");
-    auto& camera = cam.addComponent<Camera>();
-    camera.skyTop = Color::rgb(0xBFD9F2);
-    camera.skyBottom = Color::rgb(0xF4E6F1);
-    camera.clearColor = camera.skyBottom;
+    Camera& camera = addPlayCamera(cam);
     auto& script = cam.addComponent<GameScriptTutorial>();
     script.platform = &platform;
     script.settingsStore = settings;
@@ -391,18 +388,7 @@ void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string
     auto& listener = cam.addComponent<TutorialActionListener>();
     listener.settingsStore = settings;
     addSceneSources(cam);
-    auto& framing = cam.addComponent<BoardFraming>();
-    framing.camera = &camera;
-    framing.board = &platform;
-    framing.size = [board = Handle<GameScriptTutorial>(&script)]() -> BoardSize {
-        if (!board) return {};
-        return {board->getLoadedLevel().width, board->getLoadedLevel().height};
-    };
-    // Room round the board for the controls: the buttons along the top and the joystick below it.
-    framing.landscape.marginX = 0.25f;
-    framing.landscape.marginY = 0.4f;
-    framing.portrait.marginX = 0.06f;
-    framing.portrait.marginY = 0.5f;
+    addBoardFraming(cam, camera, platform, script);
     scene.createObject("Light").addComponent<Light>().direction = kBoardLightDirection;
 
     // The language's pause and restart words are needed while the menu is built.
