@@ -220,9 +220,15 @@ LocalBackend::LocalBackend(LocalBackendConfig config, Log& log)
 LocalBackend::~LocalBackend() = default;
 
 void LocalBackend::addLaterTables() {
-    if (!file_.db()) return;
+    sqlite3* db = file_.db();
+    if (!db) return;
+    // Another copy of the game making the file at this moment holds it for a little while: wait for it
+    // as the opening does, then go back to the short wait of a frame.
+    sqlite3_busy_timeout(db, openBusyWaitMs);
     char* message = nullptr;
-    if (sqlite3_exec(file_.db(), laterTablesSql, nullptr, nullptr, &message) != SQLITE_OK)
+    const int made = sqlite3_exec(db, laterTablesSql, nullptr, nullptr, &message);
+    sqlite3_busy_timeout(db, frameBusyWaitMs);
+    if (made != SQLITE_OK)
         log_.write("backend: could not add the purchase and app-event tables to " + location() + ": " +
                    (message ? message : "unknown error") + "; no coin package can be granted");
     sqlite3_free(message);

@@ -133,8 +133,8 @@ const std::string& inLanguage(const std::map<std::string, std::string>& texts, c
 
 // ---- The ledger file ----
 
+// Run inside the transaction that makes the file.
 constexpr const char* createLedgerSql = R"(
-BEGIN IMMEDIATE;
 CREATE TABLE purchase(
     transaction_id TEXT NOT NULL PRIMARY KEY,
     product_id     TEXT NOT NULL,
@@ -143,7 +143,6 @@ CREATE TABLE purchase(
     receipt        TEXT NOT NULL
 );
 PRAGMA user_version = 1;
-COMMIT;
 )";
 
 bool ledgerTablesMatch(sqlite3* db, SqliteProblem& problem) {
