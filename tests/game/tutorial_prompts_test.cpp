@@ -6,7 +6,6 @@
 #include "flow/tutorial_controller.h"
 #include "game_harness.h"
 #include "play/hand_move.h"
-#include "presentation/intro_video_player.h"
 #include "rules/cube.h"
 #include "services/user_service.h"
 
@@ -40,10 +39,7 @@ class PromptWorld : public GameWorld {
                 },
                 15))
             return false;
-        IntroVideoPlayer* video = scene().findComponent<IntroVideoPlayer>();
-        if (!video || !video->object().activeInHierarchy()) return true;
-        video->closeVideoPanel();
-        return runUntil([video] { return !video->object().activeInHierarchy(); }, 5);
+        return closeIntroVideo();
     }
     PlayerBase& first() { return *script().playerCubes.front()->getComponent<PlayerBase>(); }
     // A tap on the centre of the object at `path`; whatever lies on top there takes it.

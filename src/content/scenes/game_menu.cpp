@@ -220,8 +220,6 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 }
 
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const LanguageDO& words) {
-    GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {940, 520}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -242,20 +240,27 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
         {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
          [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Wave", "\xE2\x88\xBF", 100, c); },
          words.settingsPanel.reducedMotion}};
-    // Five switches across the card, each with its name under it.
-    constexpr float kSize = 160, kGap = 180;
-    float x = -kGap * static_cast<float>(std::size(switches) - 1) / 2;
-    for (const Switch& s : switches) {
-        Button& button = kit.button(s.name, page, {x, 20}, {kSize, kSize}, s.colour, "", 0,
+    // The switches in rows of three, each with its name under it; the card grows with the rows.
+    constexpr size_t kColumns = 3;
+    constexpr float kSize = 150, kColumnGap = 290, kRowGap = 300;
+    const size_t rows = (std::size(switches) + kColumns - 1) / kColumns;
+    const float height = kRowGap * static_cast<float>(rows) + 160;
+    GameObject* card = nullptr;
+    GameObject& page = kit.card("Settings", menuRoot, {940, height}, card);
+    for (size_t i = 0; i < std::size(switches); ++i) {
+        const Switch& s = switches[i];
+        const size_t row = i / kColumns, inRow = std::min(kColumns, std::size(switches) - row * kColumns);
+        const float x = kColumnGap * (static_cast<float>(i % kColumns) - static_cast<float>(inRow - 1) / 2);
+        const float y = height / 2 - 210 - kRowGap * static_cast<float>(row);
+        Button& button = kit.button(s.name, page, {x, y}, {kSize, kSize}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object(), ui::writingOn(s.colour));
         menu.*s.cross = &kit.cross(button.object(), kSize * 0.3f);
         // The switch's name under it, on the card.
-        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -125}, {176, 64});
-        kit.text(label, "Text", s.label, 34, kInk);
-        x += kGap;
+        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, y - 120}, {270, 64});
+        kit.text(label, "Text", s.label, 40, kInk);
     }
-    kit.button("ButtonBack", page, {400, 190}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
+    kit.button("ButtonBack", page, {400, height / 2 - 70}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }

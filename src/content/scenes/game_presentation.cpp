@@ -75,7 +75,7 @@ Button& roundButton(Scene& scene, GameObject& parent, const std::string& name, V
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).place({0.5f, 0.5f}, position, size);
     Image& look = addImage(o, colour, std::min(size.x, size.y) * 0.3f);
-    addLabel(scene, o, "Label", label, fontSize, kCream);
+    addLabel(scene, o, "Label", label, fontSize, ui::writingOn(colour));
     auto& button = o.addComponent<Button>();
     button.targetGraphic = &look;
     return button;
@@ -299,7 +299,7 @@ void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setu
     cycle.lightning = &lightning;
 }
 
-void buildLevelButtonFace(Scene& scene, GameObject& button, const PresentationSetup& setup) {
+void buildLevelButtonFace(Scene& scene, GameObject& button, Color colour, const PresentationSetup& setup) {
     static const SpriteHandle ringSprite = sprites::ring(128, 9);
     static const SpriteHandle figureSprite = sprites::figure(48, 64);
     static const SpriteHandle baseSprite = sprites::halfEllipse(88, 22);
@@ -318,7 +318,7 @@ void buildLevelButtonFace(Scene& scene, GameObject& button, const PresentationSe
     auto& number = numberBox.addComponent<Text>();
     number.fontSize = 46;
     number.bold = true;
-    number.color = kCream;
+    number.color = ui::writingOn(colour);
 
     // The lock effect: sparks that glimmer round where the figure would stand.
     GameObject& lock = uiObject(scene, "closedParticle", visual);
@@ -470,8 +470,9 @@ void buildCreditsSteps(Scene& scene, GameObject& canvas, GameScript& script, Pan
     // Under the level selection's cover, so that it fades with the rest of the screen.
     if (GameObject* cover = script.levelObject->child("LevelCover")) about.setSiblingIndex(cover->siblingIndex());
     rectOf(about).place({1, 0}, {-60, 60}, {140, 140}, {1, 0});
-    Image& look = addImage(about, Color::rgb(0x94C6EE), 42);
-    addLabel(scene, about, "Label", "i", 84, kCream);
+    const Color aboutColour = Color::rgb(0x94C6EE);
+    Image& look = addImage(about, aboutColour, 42);
+    addLabel(scene, about, "Label", "i", 84, ui::writingOn(aboutColour));
     auto& button = about.addComponent<Button>();
     button.targetGraphic = &look;
     button.addOnClick([&credits, &script] {

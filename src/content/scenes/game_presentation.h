@@ -2,6 +2,8 @@
 // level buttons' faces, the intro-video overlay and the credits.
 #pragma once
 
+#include "engine/math.h"
+
 #include <cstdint>
 
 namespace quarro {
@@ -31,7 +33,7 @@ void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup&
 // Rain and lightning, over the scenery and the buttons.
 void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setup);
 // Ring, figure, half-ellipse, number and lock effect of one level button, and its reveal.
-void buildLevelButtonFace(Scene& scene, GameObject& button, const PresentationSetup& setup);
+void buildLevelButtonFace(Scene& scene, GameObject& button, Color colour, const PresentationSetup& setup);
 // The overlay that plays a level's intro clip.
 void buildIntroVideoOverlay(Scene& scene, GameObject& canvas, GameScript& script, const PresentationSetup& setup);
 // The rising credits after the last level.

@@ -242,7 +242,7 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
         addLock(scene, b);
-        buildLevelButtonFace(scene, b, presentation);
+        buildLevelButtonFace(scene, b, colour, presentation);
         addProgressMarks(scene, b);
         script.levelButtons.emplace_back(&button);
     }

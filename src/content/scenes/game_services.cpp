@@ -45,7 +45,8 @@ const Color kCream = Color::rgb(0xFFF8EE);
 const Color kShade = Color::rgb(0x2A2540, 0.6f);
 const Color kGreen = Color::rgb(0x6FC2A0);
 const Color kPeach = Color::rgb(0xF6B99A);
-const Color kPurple = Color::rgb(0x7F74B8, 0.95f);
+// As dark as the game scene's purple, so cream writing stands out on it.
+const Color kPurple = Color::rgb(0x6A5FA8);
 const Color kGold = Color::rgb(0xF3C05A);
 const Color kStar = Color::rgb(0xF3C05A);
 
@@ -73,7 +74,7 @@ Button& button(Scene& scene, GameObject& parent, const std::string& name, Vec2 a
 Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
                        Color colour, const std::string& text, float fontSize = 50) {
     Button& b = button(scene, parent, name, at, size, colour);
-    label(scene, b.object(), "Label", text, {0, 0}, {size.x - 20, size.y - 10}, fontSize, kCream);
+    label(scene, b.object(), "Label", text, {0, 0}, {size.x - 20, size.y - 10}, fontSize, ui::writingOn(colour));
     return b;
 }
 
@@ -236,15 +237,15 @@ IAPView& buildShop(Scene& scene, GameObject& shop, GameScript& script, VessaAdve
         auto* record = b.object().getComponent<ProductDO>();
         record->eventName = p.eventName;
         record->amount = p.amount;
-        label(scene, b.object(), "creditText", std::to_string(p.amount), {0, 28}, {400, 90}, 72, kCream);
+        label(scene, b.object(), "creditText", std::to_string(p.amount), {0, 28}, {400, 90}, 72, ui::writingOn(kGold));
         label(scene, b.object(), "nameText", "", {0, -46}, {400, 60}, 40, kInk);
         view.buttonList.emplace_back(&b);
     }
     Button& removeAds = productButton(scene, products, "RemoveAds", {-220, -170}, kPurple,
                                       IAPController::REMOVE_ADS_ID, ProductType::NonConsumable);
-    ads.removeAdsText = &label(scene, removeAds.object(), "Label", lang.removeAds, {0, 28}, {400, 80}, 50, kCream);
-    ads.removeAdsPriceText = &label(scene, removeAds.object(), "nameText", "", {0, -46}, {400, 60}, 40, kCream);
-    ads.adsRemovedText = &label(scene, removeAds.object(), "AdsRemoved", lang.adsRemoved, {0, 0}, {400, 120}, 50, kCream);
+    ads.removeAdsText = &label(scene, removeAds.object(), "Label", lang.removeAds, {0, 28}, {400, 80}, 50, ui::writingOn(kPurple));
+    ads.removeAdsPriceText = &label(scene, removeAds.object(), "nameText", "", {0, -46}, {400, 60}, 40, ui::writingOn(kPurple));
+    ads.adsRemovedText = &label(scene, removeAds.object(), "AdsRemoved", lang.adsRemoved, {0, 0}, {400, 120}, 50, ui::writingOn(kPurple));
     ads.disableAdsButton = &removeAds;
     view.buttonList.emplace_back(&removeAds);
 
