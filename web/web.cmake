@@ -22,7 +22,6 @@ quarro_web_library(PkgConfig::SDL2_MIXER libSDL2_mixer.a)
 quarro_web_library(PkgConfig::SQLITE libsqlite3.a)
 quarro_web_library(PkgConfig::PNG libpng16.a libz.a)
 quarro_web_library(PkgConfig::THEORA libtheoradec.a libtheoraenc.a libogg.a)
-quarro_web_library(PkgConfig::CRYPTO libcrypto.a)
 # The page has no desktop notification service: the notification layer logs instead.
 add_library(PkgConfig::DBUS INTERFACE IMPORTED)
 # GLES 3.0 is WebGL 2 in the browser, provided by the compiler's own library.

@@ -20,6 +20,7 @@
 #include "presentation/fade_in_out_animation.h"
 #include "presentation/intro_video_player.h"
 #include "presentation/level_button_fade.h"
+#include "presentation/shown_together.h"
 #include "presentation/star_move_animation_builder.h"
 #include "presentation/zode_wake_up.h"
 
@@ -266,7 +267,15 @@ void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setu
     DayNightCycle& cycle = *setup.cycle;
     GameObject& rain = uiObject(scene, "Rain", panel);
     rectOf(rain).stretch();
-    addImage(rain, Color::rgb(0x1A1F3A, 0.25f)).raycastTarget = false;
+    // The storm darkens the landscape, not the controls: its veil lies over the hills and under the title
+    // and the level buttons, while the drops fall over everything. Under the buttons it also stays out of
+    // the frames in which only a button's sparks glimmer.
+    GameObject& veil = uiObject(scene, "RainVeil", panel);
+    if (GameObject* plate = panel.child("TitlePlate")) veil.setSiblingIndex(plate->siblingIndex());
+    rectOf(veil).stretch();
+    addImage(veil, Color::rgb(0x1A1F3A, 0.25f)).raycastTarget = false;
+    veil.setShown(false);
+    rain.addComponent<ShownTogether>().partner = &veil;
     // Two copies of one sheet of streaks, one above the other, so the fall loops without a seam.
     GameObject& sheet = uiObject(scene, "Drops", rain);
     rectOf(sheet).anchorMin = {0, 0};
