@@ -28,6 +28,13 @@ add_library(PkgConfig::DBUS INTERFACE IMPORTED)
 add_library(PkgConfig::GLES INTERFACE IMPORTED)
 set_target_properties(PkgConfig::GLES PROPERTIES INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 
+# A page is downloaded before it plays: the build aims at size (-Oz, also for the whole module when it is
+# linked), and only the code that runs every frame (the engine, the renderers, the clip decoder) is
+# compiled for speed; see the hot libraries in CMakeLists.txt.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(QUARRO_WEB_HOT_OPTIONS -O2)
+
 # The store never uses a write-ahead log in the browser: its file system cannot keep one.
 add_compile_definitions(QUARRO_NO_WAL=1)
 

@@ -196,9 +196,10 @@ void buildSky(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     }
 
     // The sun and the moon move on the holder's local positions given by the cycle; the holder puts
-    // those near the right edge, high in the sky at their top and below the hills at their bottom.
+    // those at four fifths of the width (clear of the title on a narrow screen, of the trees on a wide
+    // one), high in the sky at their top and below the hills at their bottom.
     GameObject& bodies = uiObject(scene, "SkyBodies", panel);
-    rectOf(bodies).place({1, 0.5f}, {-2818, -40}, {0, 0});
+    rectOf(bodies).place({0.8f, 0.5f}, {-2398, -40}, {0, 0});
     Image& sunImage = spriteImage(scene, bodies, "Sun", sprites::sun(260), {0.5f, 0.5f}, {2398, 400}, {260, 260});
     Image& moonImage = spriteImage(scene, bodies, "Moon", cycle.moonSprites[2], {0.5f, 0.5f}, {2296, -588}, {150, 150});
     cycle.sun = &sunImage.object();
@@ -244,7 +245,8 @@ void buildHillScenery(Scene& scene, GameObject& panel, const PresentationSetup& 
 void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     (void)setup;
     GameObject& holder = uiObject(scene, "SleepingZode", panel);
-    rectOf(holder).place({0.74f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
+    // Left of the about button in the corner, also on a phone held upright.
+    rectOf(holder).place({0.66f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
     holder.setTag("ForeGroundObjects");
     auto& wake = holder.addComponent<ZodeWakeUp>();
     constexpr int frames = 20;
