@@ -33,7 +33,6 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kInk = Color::rgb(0x3B3452);
 const Color kCream = Color::rgb(0xFFF8EE);
 const Color kCover = Color::rgb(0x2A2540);
 
