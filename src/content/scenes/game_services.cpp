@@ -482,6 +482,7 @@ void buildGameServices(Scene& scene, GameObject& canvas, GameScript& script, con
     if (script.levelObject) {
         GDPRController& gdpr = buildConsent(scene, script);
         gdpr.object().setShown(false);
+        if (GameObject* zode = script.levelObject->child("SleepingZode")) gdpr.hiddenWhileOpen.emplace_back(zode);
         prompts.gdpr = &gdpr;
     }
     script.messageController = &buildMessagePanel(scene, canvas, lang);
