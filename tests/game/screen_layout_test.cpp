@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/ui.h"
 #include "level/level_controller.h"
+#include "presentation/level_button_fade.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,13 @@ void collectButtonTexts(const GameObject& o, bool underButton, std::vector<const
 TEST(Readability, EveryButtonTextStandsOutFromItsButton) {
     SizedGameWorld world(shippedContent(), kScreens[0]);
     ASSERT_TRUE(world.settle());
+    // The level buttons draw themselves in one after another, so the more levels there are, the
+    // longer after the fade the last one is whole: the writing is judged on the whole buttons.
+    ASSERT_TRUE(world.runUntil([&world] {
+        for (const LevelButtonFade* fade : world.scene().findComponents<LevelButtonFade>())
+            if (fade->currentColor.a < 1) return false;
+        return true;
+    }));
     std::vector<const Text*> texts;
     for (const GameObject* root : world.scene().roots())
         collectButtonTexts(*root, false, texts);
