@@ -25,14 +25,16 @@ std::string chooseLanguage(const LanguageSources& sources, const Resources& reso
         return std::find(shipped.begin(), shipped.end(), name) != shipped.end();
     };
     const std::string device = has(sources.device) ? sources.device : fallbackLanguage;
-    const std::string instead = has(sources.device) ? "using " + device + ", the device's language"
-                                                    : "using " + device + " (the device's language has no file)";
+    const std::string instead = has(sources.device)
+                                    ? "using " + device + ", the device's language"
+                                    : "using " + device + " (the device's language has no file)";
     if (!sources.settings) return device;
     const Lookup<std::string> stored = PlayerController(*sources.settings).getLanguage();
     if (stored.status == LookupStatus::Found) {
         if (has(stored.value)) return stored.value;
-        log.write("settings: " + std::string(PlayerController::LANGUAGE_KEY) + " is " + quotedForLog(stored.value) +
-                  ", a language the game has no file for in Languages; " + instead);
+        log.write("settings: " + std::string(PlayerController::LANGUAGE_KEY) + " is " +
+                  quotedForLog(stored.value) + ", a language the game has no file for in Languages; " +
+                  instead);
     } else if (stored.status == LookupStatus::Unusable) {
         // The store has said why; this says what is used instead.
         log.write("settings: " + std::string(PlayerController::LANGUAGE_KEY) + " cannot be read; " + instead);

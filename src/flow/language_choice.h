@@ -13,8 +13,8 @@ class SettingsStore;
 
 // Where a scene's language comes from, most binding first.
 struct LanguageSources {
-    std::string run;    // given for this run (--lang); empty when none was
-    std::string device; // the device's language name ("German", or "Unknown")
+    std::string run;                   // given for this run (--lang); empty when none was
+    std::string device;                // the device's language name ("German", or "Unknown")
     SettingsStore* settings = nullptr; // holds the settings page's choice, "player.language"
 };
 

@@ -9,7 +9,6 @@
 #include "level/level_controller.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +16,9 @@
 namespace quarro::test {
 namespace {
 
-Resources shipped() { return Resources(QUARRO_ASSETS_DIR); }
+Resources shipped() {
+    return Resources(QUARRO_ASSETS_DIR);
+}
 
 TEST(LanguageChoice, TheRunBeatsTheStoredChoiceWhichBeatsTheDevice) {
     struct Case {
@@ -33,17 +34,30 @@ TEST(LanguageChoice, TheRunBeatsTheStoredChoiceWhichBeatsTheDevice) {
         {"a Spanish device", {"es-419"}, "", std::nullopt, "Spanish", nullptr},
         {"a French device", {"fr_CA"}, "", std::nullopt, "French", nullptr},
         {"a Russian device", {"ru"}, "", std::nullopt, "Russian", nullptr},
-        {"a device whose first language the game does not name", {"gsw", "fr"}, "", std::nullopt, "French", nullptr},
+        {"a device whose first language the game does not name",
+         {"gsw", "fr"},
+         "",
+         std::nullopt,
+         "French",
+         nullptr},
         {"a device language without a file", {"it_IT"}, "", std::nullopt, "English", nullptr},
         {"a device that says nothing", {}, "", std::nullopt, "English", nullptr},
         {"a stored choice over the device", {"de"}, "", "Russian", "Russian", nullptr},
         {"the run over a stored choice", {"de"}, "Spanish", "Russian", "Spanish", nullptr},
         {"the run over the device", {"de"}, "Turkish", std::nullopt, "Turkish", nullptr},
-        {"a stored language the game does not have", {"de"}, "", "Klingon",
-         "German", "settings: player.language is \"Klingon\", a language the game has no file for in Languages; "
-                   "using German, the device's language"},
+        {"a stored language the game does not have",
+         {"de"},
+         "",
+         "Klingon",
+         "German",
+         "settings: player.language is \"Klingon\", a language the game has no file for in Languages; "
+         "using German, the device's language"},
         {"a stored name that is a path", {"fr"}, "", "../Levels/1", "French", "\"../Levels/1\""},
-        {"a stored choice the game lacks on a device without a file", {"it"}, "", "Italian", "English",
+        {"a stored choice the game lacks on a device without a file",
+         {"it"},
+         "",
+         "Italian",
+         "English",
          "using English (the device's language has no file)"},
     };
     for (const Case& c : cases) {
@@ -92,10 +106,11 @@ TEST(LanguageChoice, NoChoiceMeansNothingStored) {
 // The game scene over the shipped content, in `language`, with `before` run on its fresh store.
 class ShippedGameWorld : public GameWorld {
   public:
-    explicit ShippedGameWorld(std::string language, const std::function<void(const PlayerController&)>& before = {})
-        : GameWorld(
-              QUARRO_ASSETS_DIR, before,
-              [language](Scene& scene, SettingsStore* settings) { buildGameScene(scene, settings, language); }) {}
+    explicit ShippedGameWorld(std::string language,
+                              const std::function<void(const PlayerController&)>& before = {})
+        : GameWorld(QUARRO_ASSETS_DIR, before, [language](Scene& scene, SettingsStore* settings) {
+              buildGameScene(scene, settings, language);
+          }) {}
     const std::string& text(const std::string& path) {
         GameObject* o = scene().findAny(path);
         static const std::string none = "(no text)";
