@@ -177,6 +177,9 @@ void DayNightCycle::update(float dt) {
             break;
         }
     }
+    // The flashes belong to the night's first frames, and only a weather step of the night puts them out:
+    // a start in the night's last few frames would leave the lightning on into the morning.
+    if (stateOf(t) != DayNightState::NIGHT && active(lightning)) setActive(lightning, false);
     moveSunAndMoon(t);
 }
 

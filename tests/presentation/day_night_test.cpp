@@ -146,6 +146,20 @@ TEST(DayNightWeather, EveryThirdNightStormsAndTheNextMorningHasARainbow) {
     EXPECT_FALSE(world.on(lightning));
 }
 
+TEST(DayNightWeather, AStormNightEndingInItsFirstFramesLeavesNoLightningBehind) {
+    // Started one frame before the night range ends: the lightning comes on and the night is over before
+    // the weather steps could put it out.
+    DayWorld world({0.6499f, 2});
+    DayNightCycle& cycle = world.cycle();
+    const char* lightning = "Canvas/LevelSelection/Lightning";
+    EXPECT_TRUE(world.on(lightning));
+    ASSERT_TRUE(world.runUntil([&] { return DayNightCycle::timeOfDay >= 0.65f; }, 1));
+    world.step();
+    EXPECT_FALSE(world.on(lightning));
+    EXPECT_TRUE(world.on("Canvas/LevelSelection/Rain")) << "the rain lasts until the morning";
+    EXPECT_LE(cycle.lightningCount, 11);
+}
+
 TEST(DayNightStore, TheNextRunGoesOnWhereTheLastStopped) {
     float stoppedAt = 0;
     {
