@@ -153,8 +153,8 @@ TEST(DayNightWeather, AStormNightEndingInItsFirstFramesLeavesNoLightningBehind) 
     DayNightCycle& cycle = world.cycle();
     const char* lightning = "Canvas/LevelSelection/Lightning";
     EXPECT_TRUE(world.on(lightning));
-    ASSERT_TRUE(world.runUntil([&] { return DayNightCycle::timeOfDay >= 0.65f; }, 1));
-    world.step();
+    // A frame or two past the range's end (0.65 as a float still lies inside it).
+    ASSERT_TRUE(world.runUntil([&] { return DayNightCycle::timeOfDay >= 0.6501f; }, 1));
     EXPECT_FALSE(world.on(lightning));
     EXPECT_TRUE(world.on("Canvas/LevelSelection/Rain")) << "the rain lasts until the morning";
     EXPECT_LE(cycle.lightningCount, 11);
