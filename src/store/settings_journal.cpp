@@ -240,6 +240,11 @@ bool readSettingsJournalText(std::string_view text, std::vector<SettingsWrite>& 
 
 bool writeSettingsJournal(const std::string& path, const std::deque<SettingsWrite>& writes, std::string& error) {
     const std::string text = settingsJournalText(writes);
+    if (text.size() > settingsJournalMaxBytes) {
+        // The next start would refuse it.
+        error = "the changes come to " + std::to_string(text.size()) + " bytes, more than a journal may hold";
+        return false;
+    }
     const std::string temporary = path + ".tmp";
     const auto fail = [&](const std::string& step, int fd = -1) {
         error = "could not " + step + " " + temporary + ": " + std::strerror(errno);

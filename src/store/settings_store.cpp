@@ -90,7 +90,7 @@ struct SettingsStore::Row {
 SettingsStore::SettingsStore(std::string path, Log& log)
     : log_(log), file_(path, settingsKind, log), path_(std::move(path)),
       journalPath_(path_ == memoryPath ? std::string() : settingsJournalPathFor(path_)) {
-    if (file_.persistent()) reportOpened();
+    if (file_.persistent()) reportOpened(false);
     if (journalPath_.empty()) return;
     // The journal's changes are only ever stored into the file: a store that gave up on it leaves the
     // journal for a run that has it.
@@ -106,7 +106,7 @@ SettingsStore::SettingsStore(std::string path, Log& log)
 SettingsStore::~SettingsStore() {
     if (waiting_.empty()) return;
     // Closing is no frame: the writes that still wait may wait a little longer for the database.
-    if (waitingToOpen() && file_.openHeldFile(closingBusyWaitMs, log_)) reportOpened();
+    if (waitingToOpen() && file_.openHeldFile(closingBusyWaitMs, log_)) reportOpened(true);
     if (file_.persistent()) {
         sqlite3_busy_timeout(file_.db(), closingBusyWaitMs);
         retryWaiting();
@@ -120,7 +120,8 @@ SettingsStore::~SettingsStore() {
         log_.write("settings: could not store " + quotedForLog(w.key) + " in " + path_ + ": the database stayed busy");
 }
 
-void SettingsStore::reportOpened() {
+void SettingsStore::reportOpened(bool wasHeld) {
+    if (wasHeld) log_.write("settings: " + path_ + " is free now; the changes of this run are stored in it");
     if (!file_.journalProblem().empty()) log_.write("settings: " + path_ + " " + file_.journalProblem());
     if (sqlite3_db_readonly(file_.db(), "main") == 1)
         log_.write("settings: " + path_ + " is read-only; changes will not be saved");
@@ -302,12 +303,10 @@ SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
 
 void SettingsStore::retryWaiting() {
     if (waitingToOpen()) {
-        if (file_.openHeldFile(frameBusyWaitMs, log_)) {
-            log_.write("settings: " + path_ + " is free now; the changes of this run are stored in it");
-            reportOpened();
-        } else if (waitingToOpen()) {
+        if (file_.openHeldFile(frameBusyWaitMs, log_))
+            reportOpened(true);
+        else if (waitingToOpen())
             return;
-        }
         // Else the file turned out unusable (logged) and the run goes on in memory.
     }
     while (!waiting_.empty()) {

@@ -97,7 +97,7 @@ class SettingsStore {
     Outcome apply(const Write& w, int32_t* raised = nullptr);
     void reportUnusable(std::string_view key, std::string_view why);
     void logError(std::string_view what, std::string_view key);
-    void reportOpened();
+    void reportOpened(bool wasHeld);
     void reportBusy();
     void loadJournal();
     void dropJournal();
