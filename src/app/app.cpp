@@ -169,9 +169,11 @@ std::optional<int> App::start() {
 
     engine_ = std::make_unique<Engine>();
     Engine& engine = *engine_;
-    engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    const auto toStderr = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    engine.log().setSink(toStderr);
+    storeLog_.setSink(toStderr);
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), storeLog_);
     content_.dataDir = dataDir;
     content_.settings = settings_.get();
     content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
