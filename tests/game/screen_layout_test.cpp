@@ -92,6 +92,7 @@ TEST(DiagonalView, InLevelSixASwipeTowardTheUpperRightMovesZodeTowardTheUpperRig
         SCOPED_TRACE(named(size));
         SizedGameWorld world(shippedContent(), size, [](const PlayerController& pc) { pc.setLastLevel(5); });
         ASSERT_TRUE(world.startLevel(6));
+        ASSERT_TRUE(world.closeIntroVideo());
         GameObject& zode = *world.script().playerCubes.at(0);
         const Vec3 before = world.onScreen(zode.worldPosition());
         const Vec2 centre{static_cast<float>(size.width) / 2, static_cast<float>(size.height) / 2};
@@ -139,7 +140,8 @@ void showWithParents(GameObject* o) {
 }
 
 // Every element of the panel at `path` (shown for the check) lies inside the screen with a margin,
-// apart from the veils that cover the whole screen on purpose; its words are of a readable size.
+// apart from the veils that cover the whole screen and the cloud backdrop that runs off its edges, both on
+// purpose; its words are of a readable size.
 void expectPanelInside(SizedGameWorld& world, const std::string& path) {
     SCOPED_TRACE(path);
     GameObject* panel = world.scene().findAny(path);
@@ -150,7 +152,7 @@ void expectPanelInside(SizedGameWorld& world, const std::string& path) {
     const auto w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
     int checked = 0;
     for (const UiElement& e : world.engine.ui().collect(world.scene(), screen)) {
-        if (!isUnder(e.object, panel) || e.clipped) continue;
+        if (!isUnder(e.object, panel) || e.clipped || isUnder(e.object, panel->child("BgCloud"))) continue;
         const bool wholeScreen = e.box.min.x <= 0 && e.box.min.y <= 0 && e.box.max.x >= w && e.box.max.y >= h;
         if (wholeScreen) continue;
         const std::string name = e.object->name();
