@@ -1,7 +1,6 @@
 // The settings store's side journal: its strict text format, its atomic write and its checked read.
 #include "store/settings_journal.h"
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,6 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view header = "quarro settings journal 1\n";
+
+// A float's bits and back, copied byte for byte (the browser build's library lacks the C++20 cast).
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+float floatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
 
 uint32_t crc32(std::string_view bytes) {
     uint32_t crc = 0xffffffffu;
@@ -120,7 +131,7 @@ bool readWrite(Reader& in, SettingsWrite& w, std::string& problem) {
             problem = "its value is not 8 hex digits";
             return false;
         }
-        const float f = std::bit_cast<float>(bits);
+        const float f = floatOf(bits);
         if (std::isnan(f)) {
             problem = "its value is not a number";
             return false;
@@ -178,7 +189,7 @@ std::string settingsJournalText(const std::deque<SettingsWrite>& writes) {
             out += ' ' + std::to_string(*n);
         } else if (const auto* f = std::get_if<float>(&w.change)) {
             key("real");
-            out += ' ' + hex8(std::bit_cast<uint32_t>(*f));
+            out += ' ' + hex8(bitsOf(*f));
         } else if (const auto* t = std::get_if<std::string>(&w.change)) {
             key("text");
             out += ' ';
