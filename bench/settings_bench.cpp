@@ -50,8 +50,8 @@ void BM_WriteLastLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLastLevel);
 
-// What a frame pays while another program holds the file exclusively: one try at opening it (it waits at
-// most 2 ms). The store is opened once, outside the timing, which waits the 5 s of a start.
+// What a frame pays while another program holds the file exclusively: one try at opening it, without
+// waiting. The store is opened once, outside the timing, which waits the 5 s of a start.
 void BM_FrameOnAHeldFile(benchmark::State& state) {
     StoreFile file;
     const std::string path = quarro::SettingsStore::fileIn(file.folder).string();

@@ -303,7 +303,8 @@ SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
 
 void SettingsStore::retryWaiting() {
     if (waitingToOpen()) {
-        if (file_.openHeldFile(frameBusyWaitMs, log_))
+        // Not waiting at all: the next frame tries again anyway.
+        if (file_.openHeldFile(0, log_))
             reportOpened(true);
         else if (waitingToOpen())
             return;

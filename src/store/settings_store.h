@@ -68,8 +68,8 @@ class SettingsStore {
     // answers the value now stored (`value` when it could not be read).
     int32_t raiseInt(std::string_view key, int32_t value, int32_t ceiling = INT32_MAX);
 
-    // Applies the writes that waited for a busy database, as far as it is free, after trying to open a
-    // file that was held at the start (waiting at most `frameBusyWaitMs` for either); called once a frame.
+    // Applies the writes that waited for a busy database (waiting at most `frameBusyWaitMs`), as far as it
+    // is free, after one try, without waiting, at a file that was held at the start; called once a frame.
     void retryWaiting();
     // Writes still waiting for the database.
     size_t waitingWrites() const { return waiting_.size(); }
