@@ -61,12 +61,7 @@ Text& addLabel(Scene& scene, GameObject& parent, const std::string& name, const 
                Color colour, bool bold = true) {
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).stretch();
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = size;
-    text.color = colour;
-    text.bold = bold;
-    return text;
+    return ui::addWords(o, value, size, colour, bold);
 }
 
 Button& roundButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 position, Vec2 size,
