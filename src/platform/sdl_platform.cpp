@@ -17,6 +17,7 @@
 #include "platform/frame_cache.h"
 #include "platform/gamepads.h"
 #include "platform/gl_util.h"
+#include "platform/part_presenter.h"
 #include "platform/png_writer.h"
 #include "platform/scene_renderer.h"
 #include "platform/ui_renderer.h"
@@ -79,6 +80,8 @@ private:
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<AudioMixer> audio_;
     std::unique_ptr<FrameCache> frameCache_;
+    // Set while frames are shown a part at a time from a back buffer that keeps its pixels.
+    std::unique_ptr<PartPresenter> parts_;
     bool uiTried_ = false, uiReady_ = false;
     bool offscreen_ = false, vsync_ = false;
     int refreshRate_ = 0;
@@ -170,6 +173,18 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
     }
     ui_ = std::make_unique<UiRenderer>();
     frameCache_ = std::make_unique<FrameCache>(config.frameCache);
+    if (config.frameCache && config.partialFrames) {
+        // An offscreen surface is never swapped, so it keeps its pixels by itself.
+        if (offscreen_) {
+            frameCache_->keepBuffer(true);
+        } else if (!vsync_) {
+            auto parts = std::make_unique<PartPresenter>();
+            if (parts->open(window_, context_)) {
+                parts_ = std::move(parts);
+                frameCache_->keepBuffer(true);
+            }
+        }
+    }
 
     if (config.sound) {
         audio_ = std::make_unique<AudioMixer>();
@@ -323,8 +338,15 @@ bool SdlPlatform::drawFrame(Engine& engine, bool force) {
                                 force)
                  : noElements;
     auto drawScene = [this] { scene_->render(); };
-    auto drawElements = [this](size_t first, size_t last) { ui_->render(first, last); };
-    return frameCache_->draw(sceneDigest, elements, drawableWidth_, drawableHeight_, force, drawScene, drawElements);
+    auto drawElements = [this](size_t first, size_t last, const PixelBox* limit) { ui_->render(first, last, limit); };
+    FrameCache::ElementBoxes boxes;
+    if (uiReady_) {
+        boxes.boxes = &ui_->boxes();
+        boxes.crept = &ui_->crept();
+    }
+    if (frameCache_->keepsBuffer()) boxes.sceneKnown = scene_->changedPart(boxes.scene);
+    return frameCache_->draw(sceneDigest, elements, drawableWidth_, drawableHeight_, force, drawScene, drawElements,
+                             boxes);
 }
 
 bool SdlPlatform::present(Engine& engine) {
@@ -335,7 +357,8 @@ bool SdlPlatform::present(Engine& engine) {
     // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
     // for the frame here the driver would keep every frame's commands queued, and memory would grow.
     if (offscreen_) glFinish();
-    SDL_GL_SwapWindow(window_);
+    if (parts_) parts_->show(frameCache_->damage());
+    else SDL_GL_SwapWindow(window_);
     return true;
 }
 
@@ -353,6 +376,9 @@ bool SdlPlatform::capture(Engine& engine, std::vector<uint8_t>& image, int& w, i
     // After a swap the back buffer's content is undefined, so the frame is drawn again: drawing is a
     // function of the engine's state alone, which has not moved since present().
     drawFrame(engine, true);
+    // A kept buffer now holds the exact state, which the window may not show yet: the next frame is
+    // drawn and shown whole.
+    if (frameCache_->keepsBuffer()) redraw_ = true;
     w = drawableWidth_;
     h = drawableHeight_;
     const size_t stride = static_cast<size_t>(w) * 4;
