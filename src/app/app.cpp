@@ -159,34 +159,51 @@ std::optional<int> App::start() {
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
     wantPixels_ = !o.screenshot.empty();
-    if (o.headless && !wantPixels_) {
-        platform_ = std::make_unique<NullPlatform>(o.width, o.height);
-    } else {
-        if (!haveDisplay() && !wantPixels_) {
-            std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-                                 "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
-            return 1;
-        }
-        WindowConfig config;
-        config.width = o.width;
-        config.height = o.height;
-        config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
-        config.sound = !o.headless && !config.offscreen;
-        // A fixed frame time in a window replays as fast as it can, as headless runs do.
-        config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
-        config.frameCache = o.frameCache;
-        platform_ = createSdlPlatform(config, error);
-        if (!platform_) {
-            std::fprintf(stderr, "quarro: %s\n", error.c_str());
-            return 1;
-        }
+    if (!(o.headless && !wantPixels_) && !haveDisplay() && !wantPixels_) {
+        std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                             "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
+        return 1;
     }
 
     engine_ = std::make_unique<Engine>();
     Engine& engine = *engine_;
     engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+    // The store opens while the window and its GL driver (slow to load) are made, on a thread of its own.
+    auto openStore = [this, &engine, dataDir] {
+        settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+    };
+#ifdef __EMSCRIPTEN__
+    openStore();
+#else
+    std::thread opening(openStore);
+#endif
+    auto makePlatform = [&]() -> std::optional<int> {
+        if (o.headless && !wantPixels_) {
+            platform_ = std::make_unique<NullPlatform>(o.width, o.height);
+        } else {
+            WindowConfig config;
+            config.width = o.width;
+            config.height = o.height;
+            config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
+            config.sound = !o.headless && !config.offscreen;
+            // A fixed frame time in a window replays as fast as it can, as headless runs do.
+            config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
+            config.frameCache = o.frameCache;
+            platform_ = createSdlPlatform(config, error);
+            if (!platform_) {
+                std::fprintf(stderr, "quarro: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<int> failed = makePlatform();
+#ifndef __EMSCRIPTEN__
+    opening.join();
+#endif
+    if (failed) return failed;
+
     content_.dataDir = dataDir;
     content_.settings = settings_.get();
     content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;

@@ -48,6 +48,9 @@ public:
     bool open(const WindowConfig& config, std::string& error);
 
     bool pollEvents(Engine& engine) override;
+    // The controllers and the sound device: in a window they wait until the first frame is shown,
+    // which they would otherwise hold up.
+    void startDeviceParts();
     bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
     bool capture(Engine& engine, std::vector<uint8_t>& rgba, int& width, int& height,
@@ -83,6 +86,7 @@ private:
     // Set while frames are shown a part at a time from a back buffer that keeps its pixels.
     std::unique_ptr<PartPresenter> parts_;
     bool uiTried_ = false, uiReady_ = false;
+    bool wantSound_ = false, devicePartsStarted_ = false;
     bool offscreen_ = false, vsync_ = false;
     int refreshRate_ = 0;
     // The window's pixels were lost or resized: the next frame is drawn even if nothing changed.
@@ -122,12 +126,6 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     sdlStarted_ = true;
-    // Controllers are a bonus: without the subsystem the game plays on with keys and touch. Those
-    // plugged in already arrive as "added" events like the ones plugged in later.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
-        gamepads_ = std::make_unique<Gamepads>();
-    else
-        pendingLog_.push_back(sdlError("game controllers are not read"));
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -186,7 +184,22 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         }
     }
 
-    if (config.sound) {
+    wantSound_ = config.sound;
+    // An offscreen run shows no first frame to a player: it starts all at once.
+    if (offscreen_) startDeviceParts();
+    return true;
+}
+
+void SdlPlatform::startDeviceParts() {
+    if (devicePartsStarted_) return;
+    devicePartsStarted_ = true;
+    // Controllers are a bonus: without the subsystem the game plays on with keys and touch. Those
+    // plugged in already arrive as "added" events like the ones plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        gamepads_ = std::make_unique<Gamepads>();
+    else
+        pendingLog_.push_back(sdlError("game controllers are not read"));
+    if (wantSound_) {
         audio_ = std::make_unique<AudioMixer>();
         std::string audioError;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -197,7 +210,6 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
             audio_.reset();
         }
     }
-    return true;
 }
 
 void SdlPlatform::readSizes() {
@@ -353,12 +365,16 @@ bool SdlPlatform::present(Engine& engine) {
     const bool drawn = drawFrame(engine, redraw_);
     redraw_ = false;
     if (audio_) audio_->follow(engine);
-    if (!drawn) return false;
+    if (!drawn) {
+        startDeviceParts();
+        return false;
+    }
     // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
     // for the frame here the driver would keep every frame's commands queued, and memory would grow.
     if (offscreen_) glFinish();
     if (parts_) parts_->show(frameCache_->damage());
     else SDL_GL_SwapWindow(window_);
+    startDeviceParts();
     return true;
 }
 
