@@ -169,14 +169,50 @@ std::optional<int> App::start() {
     Engine& engine = *engine_;
     engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    // The store opens while the window and its GL driver (slow to load) are made, on a thread of its own.
-    auto openStore = [this, &engine, dataDir] {
+    // The store, the content and the start scene are made while the window and its GL driver (slow
+    // to load) are, on a thread of their own: none of them touches the window or GL, and the scene is
+    // laid out for the size asked for (the first events bring the drawable's own).
+    const std::string language =
+        o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
+    bool built = false;
+    auto prepare = [&] {
         settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
+        content_.dataDir = dataDir;
+        content_.settings = settings_.get();
+        content_.language = language;
+        content_.previewLevel = o.previewLevel;
+        content_.previewFile = o.previewFile;
+        content_.backend = o.backend;
+#ifdef QUARRO_NETWORK_BACKEND
+        if (!o.backendUrl.empty())
+            content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+                HttpBackendConfig config;
+                config.url = url;
+                if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
+                config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
+                return std::make_unique<HttpBackendClient>(std::move(config), e.log());
+            };
+#endif
+        content_.startLevel = o.startLevel;
+        content_.hintReplay = o.hintReplay;
+        content_.services.ads = o.ads;
+        content_.services.storeSheet = o.storeSheet;
+        content_.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
+        content_.services.receiptKeyFile = o.receiptKey;
+        if (o.recordLinks)
+            content_.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
+        else
+            content_.services.links = std::make_shared<SdlLinkOpener>(engine.log());
+        content_.services.notifications = createDesktopNotifications(engine.log());
+        registerContent(engine, content_);
+        engine.screen().width = o.width;
+        engine.screen().height = o.height;
+        built = engine.scenes().loadNow(startSceneName(content_));
     };
 #ifdef __EMSCRIPTEN__
-    openStore();
+    prepare();
 #else
-    std::thread opening(openStore);
+    std::thread preparing(prepare);
 #endif
     auto makePlatform = [&]() -> std::optional<int> {
         if (o.headless && !wantPixels_) {
@@ -200,40 +236,11 @@ std::optional<int> App::start() {
     };
     std::optional<int> failed = makePlatform();
 #ifndef __EMSCRIPTEN__
-    opening.join();
+    preparing.join();
 #endif
     if (failed) return failed;
-
-    content_.dataDir = dataDir;
-    content_.settings = settings_.get();
-    content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
-    content_.previewLevel = o.previewLevel;
-    content_.previewFile = o.previewFile;
-    content_.backend = o.backend;
-#ifdef QUARRO_NETWORK_BACKEND
-    if (!o.backendUrl.empty())
-        content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
-            HttpBackendConfig config;
-            config.url = url;
-            if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
-            config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
-            return std::make_unique<HttpBackendClient>(std::move(config), e.log());
-        };
-#endif
-    content_.startLevel = o.startLevel;
-    content_.hintReplay = o.hintReplay;
-    content_.services.ads = o.ads;
-    content_.services.storeSheet = o.storeSheet;
-    content_.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
-    content_.services.receiptKeyFile = o.receiptKey;
-    if (o.recordLinks)
-        content_.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
-    else
-        content_.services.links = std::make_shared<SdlLinkOpener>(engine.log());
-    content_.services.notifications = createDesktopNotifications(engine.log());
-    registerContent(engine, content_);
-    platform_->pollEvents(engine); // the screen size is known before the first scene is built
-    if (!engine.scenes().loadNow(startSceneName(content_))) {
+    platform_->pollEvents(engine);
+    if (!built) {
         std::fprintf(stderr, "quarro: the start scene could not be built\n");
         return 1;
     }
