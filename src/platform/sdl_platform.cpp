@@ -48,8 +48,8 @@ public:
     bool open(const WindowConfig& config, std::string& error);
 
     bool pollEvents(Engine& engine) override;
-    // The controllers and the sound device: in a window they wait until the first frame is shown,
-    // which they would otherwise hold up.
+    // The controllers and the sound device: in a window they wait until the first frame has been
+    // shown (they start with the next frame's events), which they would otherwise hold up.
     void startDeviceParts();
     bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
@@ -86,7 +86,7 @@ private:
     // Set while frames are shown a part at a time from a back buffer that keeps its pixels.
     std::unique_ptr<PartPresenter> parts_;
     bool uiTried_ = false, uiReady_ = false;
-    bool wantSound_ = false, devicePartsStarted_ = false;
+    bool wantSound_ = false, devicePartsStarted_ = false, presented_ = false;
     bool offscreen_ = false, vsync_ = false;
     int refreshRate_ = 0;
     // The window's pixels were lost or resized: the next frame is drawn even if nothing changed.
@@ -254,6 +254,7 @@ void SdlPlatform::handleWindowEvent(const SDL_WindowEvent& e) {
 }
 
 bool SdlPlatform::pollEvents(Engine& engine) {
+    if (presented_) startDeviceParts();
     for (const auto& line : pendingLog_) engine.log().write(line);
     pendingLog_.clear();
     Input& input = engine.input();
@@ -364,17 +365,14 @@ bool SdlPlatform::drawFrame(Engine& engine, bool force) {
 bool SdlPlatform::present(Engine& engine) {
     const bool drawn = drawFrame(engine, redraw_);
     redraw_ = false;
+    presented_ = true;
     if (audio_) audio_->follow(engine);
-    if (!drawn) {
-        startDeviceParts();
-        return false;
-    }
+    if (!drawn) return false;
     // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
     // for the frame here the driver would keep every frame's commands queued, and memory would grow.
     if (offscreen_) glFinish();
     if (parts_) parts_->show(frameCache_->damage());
     else SDL_GL_SwapWindow(window_);
-    startDeviceParts();
     return true;
 }
 
