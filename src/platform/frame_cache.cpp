@@ -24,8 +24,10 @@ void copyPart(unsigned from, unsigned to, const PixelBox& part) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// Past this share of the window a part costs about as much as the whole frame.
+// Past this share of the window the parts cost about as much as the whole frame.
 constexpr long long kWorthwhileParts = 2;
+// Each part draws the frame's things again, cut to it: a few are worth it.
+constexpr size_t kMostParts = 4;
 
 } // namespace
 
@@ -79,87 +81,121 @@ bool FrameCache::Target::make(int w, int h) {
     return true;
 }
 
-PixelBox FrameCache::changedPart(const std::vector<uint64_t>& elements, const ElementBoxes& with, size_t first,
-                                 bool withScene) const {
+std::vector<PixelBox> FrameCache::changedParts(const std::vector<uint64_t>& elements, const ElementBoxes& with,
+                                               size_t first, bool withScene) const {
     const std::vector<PixelBox>& boxes = *with.boxes;
+    const PixelBox window{0, 0, shownWidth_, shownHeight_};
     auto then = [&](size_t i) { return i < shownBoxes_.size() ? shownBoxes_[i] : PixelBox{}; };
-    PixelBox part = withScene ? with.scene : PixelBox{};
+    std::vector<PixelBox> parts;
+    auto add = [&](const PixelBox& b) {
+        const PixelBox in = b.clippedTo(window);
+        if (!in.empty()) parts.push_back(in);
+    };
+    if (withScene) add(with.scene);
     for (size_t i = first; i < std::max(elements.size(), shown_.size()); ++i) {
         const bool now = i < elements.size();
         if (now && i < shown_.size() && elements[i] == shown_[i]) continue;
-        part = part.joined(now ? boxes[i] : PixelBox{}).joined(then(i));
+        add((now ? boxes[i] : PixelBox{}).joined(then(i)));
     }
-    // An element that crept since it was drawn is drawn afresh, wholly, where the part touches it:
+    // An element that crept since it was drawn is drawn afresh, wholly, where a part touches it:
     // cut in two, it would show its old and new places side by side.
     std::vector<char> taken(elements.size(), 0);
-    for (bool grew = !part.empty(); grew;) {
+    for (bool grew = !parts.empty(); grew;) {
         grew = false;
         for (size_t i = first; i < elements.size(); ++i) {
             if (taken[i] || !(*with.crept)[i]) continue;
             const PixelBox reach = boxes[i].joined(then(i));
-            if (!reach.overlaps(part)) continue;
+            if (std::none_of(parts.begin(), parts.end(), [&](const PixelBox& p) { return p.overlaps(reach); })) continue;
             taken[i] = 1;
-            if (!part.holds(reach)) {
-                part = part.joined(reach);
-                grew = true;
-            }
+            add(reach);
+            grew = true;
         }
     }
-    part = part.clippedTo({0, 0, shownWidth_, shownHeight_});
-    if (part.area() * kWorthwhileParts > static_cast<long long>(shownWidth_) * shownHeight_) return {};
-    return part;
+    // Parts that touch become one, so that every moved thing lies wholly in one part; then the two
+    // whose joining costs the fewest pixels are joined until few enough are left.
+    auto joinTouching = [&] {
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t i = 0; i < parts.size() && !joined; ++i)
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    if (parts[i].overlaps(parts[j])) {
+                        parts[i] = parts[i].joined(parts[j]);
+                        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+                        joined = true;
+                        break;
+                    }
+        }
+    };
+    joinTouching();
+    while (parts.size() > kMostParts) {
+        size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                const long long cost = parts[i].joined(parts[j]).area() - parts[i].area() - parts[j].area();
+                if (best < 0 || cost < best) {
+                    best = cost;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        parts[bi] = parts[bi].joined(parts[bj]);
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(bj));
+        joinTouching();
+    }
+    long long area = 0;
+    for (const PixelBox& p : parts) area += p.area();
+    if (area * kWorthwhileParts > window.area()) return {};
+    return parts;
 }
 
 bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int width, int height, bool force,
                       const DrawScene& drawScene, const DrawElements& drawElements, ElementBoxes with) {
     const bool sameSize = shownValid_ && width == shownWidth_ && height == shownHeight_;
-    damage_ = {0, 0, width, height};
+    damage_.assign(1, PixelBox{0, 0, width, height});
     if (reuse_ && !force && sameSize && scene == shownScene_ && elements == shown_) {
-        damage_ = {};
+        damage_.clear();
         return false;
     }
     const bool haveBoxes = with.boxes && with.crept && with.boxes->size() == elements.size() &&
                            with.crept->size() == elements.size();
 
-    // The kept buffer shows the last frame: only the part that changed is drawn again.
+    // The kept buffer shows the last frame: only the parts that changed are drawn again.
     if (kept_ && reuse_ && !force && sameSize && haveBoxes) {
         const bool cacheHolds = cacheValid_ && cachedScene_ == shownScene_ && cached_.size() <= elements.size() &&
                                 std::equal(cached_.begin(), cached_.end(), elements.begin());
-        PixelBox part;
+        std::vector<PixelBox> parts;
         if (scene == shownScene_ && cacheHolds && cache_.make(width, height)) {
             // The scene and the lowest elements as shown come from the cache.
-            part = changedPart(elements, with, cached_.size(), false);
-            if (!part.empty()) {
+            parts = changedParts(elements, with, cached_.size(), false);
+            for (const PixelBox& part : parts) {
                 copyPart(cache_.framebuffer, 0, part);
                 drawElements(cached_.size(), elements.size(), &part);
             }
         } else if (with.sceneKnown) {
-            part = changedPart(elements, with, 0, true);
-            if (!part.empty()) {
+            parts = changedParts(elements, with, 0, true);
+            // The cache takes the scene's new parts, and stays whole.
+            const bool keep = !parts.empty() && cacheHolds && cache_.make(width, height);
+            const size_t under = keep ? cached_.size() : 0;
+            for (const PixelBox& part : parts) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
                 drawScene();
-                // The cache takes the scene's new part, and stays whole.
-                const bool keep = cacheHolds && cache_.make(width, height);
-                const size_t under = keep ? cached_.size() : 0;
                 drawElements(0, under, &part);
-                if (keep) {
-                    copyPart(0, cache_.framebuffer, part);
-                    cachedScene_ = scene;
-                } else {
-                    cacheValid_ = false;
-                }
+                if (keep) copyPart(0, cache_.framebuffer, part);
                 drawElements(under, elements.size(), &part);
                 glDisable(GL_SCISSOR_TEST);
             }
+            if (keep) cachedScene_ = scene;
+            else if (!parts.empty()) cacheValid_ = false;
         }
-        if (!part.empty()) {
+        if (!parts.empty()) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             shownScene_ = scene;
             shown_ = elements;
             shownBoxes_ = *with.boxes;
-            damage_ = part;
+            damage_ = std::move(parts);
             return true;
         }
     }

@@ -45,7 +45,7 @@ struct FrameBoxes {
 // Where the window's back buffer keeps what was drawn into it from frame to frame (it is shown by
 // copying a part of it, not by swapping), only the part of the frame that changed is drawn: the boxes
 // of the elements and scene things that moved, where they are and where they were; the scene and
-// every element are drawn cut to that part, which the window then shows (damage()). Drawing is a
+// every element are drawn cut to each part, which the window then shows (damage()). Drawing is a
 // function of the state alone, and a software rasteriser's pixels do not depend on the cut, so the
 // kept buffer holds the pixels of a frame drawn whole.
 class FrameCache {
@@ -69,8 +69,9 @@ public:
     // drawn there and nothing was drawn (unless `force`, for a window whose pixels were lost).
     bool draw(uint64_t scene, const std::vector<uint64_t>& elements, int width, int height, bool force,
               const DrawScene& drawScene, const DrawElements& drawElements, ElementBoxes boxes = {});
-    // The part of the window the last draw() changed (all of it unless the buffer is kept).
-    PixelBox damage() const { return damage_; }
+    // The parts of the window the last draw() changed (all of it unless the buffer is kept; none
+    // when nothing was drawn).
+    const std::vector<PixelBox>& damage() const { return damage_; }
     // How many interface elements the cache holds under the ones drawn each frame, for tests.
     size_t cachedElements() const { return cacheValid_ ? cached_.size() : 0; }
 
@@ -83,16 +84,16 @@ private:
     };
     void composeFromCache(uint64_t scene, const std::vector<uint64_t>& elements, size_t still,
                           const DrawScene& drawScene, const DrawElements& drawElements);
-    // The part of a kept buffer's frame that changed, or an empty box when it is worth drawing the
-    // frame whole.
-    // Elements from `first` on are compared, and the scene's part is taken in when `withScene`.
-    PixelBox changedPart(const std::vector<uint64_t>& elements, const ElementBoxes& boxes, size_t first,
-                         bool withScene) const;
+    // The parts of a kept buffer's frame that changed, apart from each other, or none when it is
+    // worth drawing the frame whole. Elements from `first` on are compared, and the scene's part is
+    // taken in when `withScene`.
+    std::vector<PixelBox> changedParts(const std::vector<uint64_t>& elements, const ElementBoxes& boxes, size_t first,
+                                       bool withScene) const;
 
     bool reuse_;
     bool kept_ = false;
     Target cache_;
-    PixelBox damage_;
+    std::vector<PixelBox> damage_;
     // The frame last drawn to the window.
     bool shownValid_ = false;
     int shownWidth_ = 0, shownHeight_ = 0;

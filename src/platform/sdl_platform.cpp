@@ -371,7 +371,8 @@ bool SdlPlatform::present(Engine& engine) {
     // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
     // for the frame here the driver would keep every frame's commands queued, and memory would grow.
     if (offscreen_) glFinish();
-    if (parts_) parts_->show(frameCache_->damage());
+    if (parts_)
+        for (const PixelBox& part : frameCache_->damage()) parts_->show(part);
     else SDL_GL_SwapWindow(window_);
     return true;
 }
