@@ -70,6 +70,7 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
     Engine engine;
     GameObject* box = nullptr;
     RectTransform* badge = nullptr;
+    RectTransform* pip = nullptr;
     engine.scenes().add("cache", [&](Scene& s) {
         auto& cam = s.createObject("Camera");
         cam.localPosition = {0, 3, -5};
@@ -97,6 +98,13 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
         auto& dotImage = dot.addComponent<Image>();
         dotImage.color = {0.2f, 0.4f, 1, 0.8f};
         dotImage.cornerRadius = 60;
+        // Far from the badge, in the top left corner, moving with it: two parts of one frame.
+        auto& far = s.createObject("Far", &canvas);
+        pip = &far.addComponent<RectTransform>();
+        pip->place({0, 1}, {90, -90}, {60, 60});
+        auto& pipImage = far.addComponent<Image>();
+        pipImage.color = {1, 0.8f, 0.2f, 0.9f};
+        pipImage.cornerRadius = 30;
     });
     if (!engine.scenes().loadNow("cache")) return out;
     platform->pollEvents(engine);
@@ -105,7 +113,10 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
     const int changes[] = {0, 0, 1, 1, 0, 2, 0, 0, 3, 3, 3};
     for (size_t i = 0; i < std::size(changes); ++i) {
         const int change = changes[i];
-        if (change == 1) badge->anchoredPosition.x += 37.5f;
+        if (change == 1) {
+            badge->anchoredPosition.x += 37.5f;
+            pip->anchoredPosition.y -= 25;
+        }
         if (change == 2) box->localPosition.x += 0.3f;
         if (change == 3) badge->anchoredPosition.x += 0.2f / engine.screen().uiScale();
         engine.step(1.0f / 60);
