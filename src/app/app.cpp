@@ -172,14 +172,14 @@ std::optional<int> App::start() {
     // The store, the content and the start scene are made while the window and its GL driver (slow
     // to load) are, on a thread of their own: none of them touches the window or GL, and the scene is
     // laid out for the size asked for (the first events bring the drawable's own).
-    const std::string language =
-        o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
+    const std::string deviceLanguage(languageNameForLocales(preferredLocaleCodes()));
     bool built = false;
     auto prepare = [&] {
         settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
         content_.dataDir = dataDir;
         content_.settings = settings_.get();
-        content_.language = language;
+        content_.language = o.lang;
+        content_.deviceLanguage = deviceLanguage;
         content_.previewLevel = o.previewLevel;
         content_.previewFile = o.previewFile;
         content_.backend = o.backend;
