@@ -1,0 +1,81 @@
+# Boards of levels 41-60. Tokens: piece code, '?' hidden, ':NAME' a label; '.' an empty cell.
+LEVELS = {}
+
+# Two knots: each crossing is a double piece passed straight through twice; the bridge in each
+# loop raises the way out, so the loop cannot be skipped.
+LEVELS[41] = dict(grid="""
+.    .    o    b:B1 o    .    .    .
+.    .    o    .    o    .    .    .
+o    bc?:W1 d  o    o    .    .    .
+o    .    o:S  .    .    .    o    b:B2
+o    o    o    o    o    o    d    o
+.    .    .    .    .    .    bc?:W2 .
+.    .    .    .    .    .    f    .
+""", players=[('k', 'S')], events={'B1': [('CB', ['W1'])], 'B2': [('CB', ['W2'])]})
+
+# Separated by locks: Vessa parks first; Zode opens the way for her, she clears his, and they
+# meet again at the two finishes.
+LEVELS[42] = dict(grid="""
+o:Z  o    o    .    .    b:B  .    .
+.    .    o    o    o    d    o    .
+.    .    .    .    .    .    o    .
+.    .    .    .    .    .    l:L2 .
+o:V  o    o    .    .    .    d    f
+.    .    o    l:L1 bc?:P1 bc?:P2 d .
+.    .    .    .    .    .    o    .
+.    .    .    .    f    o    o    .
+""", players=[('k', 'Z'), ('m', 'V')],
+    events={'B': [('CB', ['P1', 'P2'])]})
+
+# Mirrored twice: the first mirror turns the controls round for a dead-end spur of doubles whose
+# bridge raises the way on; the second mirror takes over for the last spur.
+LEVELS[43] = dict(grid="""
+o:S  o    mr   o    o    .    .
+.    .    .    .    d    d    b:B
+.    .    .    .    o    .    .
+.    .    bc?:H1 bc?:H2 me .    .
+.    .    mr   .    o    .    .
+.    .    o    o    d    o    f
+""", players=[('k', 'S')], events={'B': [('CB', ['H1', 'H2'])]})
+
+# Echo: from the record piece to the replay piece every press is taped, through a transfer; the
+# tape is then walked again from the replay piece, so it has to fit three places at once.
+LEVELS[44] = dict(grid="""
+o:S  .    .    .    td:TD .   .    .    .
+o    .    .    .    o    rb:RB o   o    .
+d    b:B1 .    .    .    o    o    o    .
+bc?:H1 ra:RA o o    .    .    .    o    o
+.    o    o    t:T  .    .    .    .    o
+.    .    .    .    .    .    b:B2 d    d
+.    .    .    .    .    .    f    o    bc?:H2
+""", players=[('k', 'S')], events={'RA': [('REC',)], 'RB': [('REP',)], 'T': [('TP', 'TD')],
+    'B1': [('CB', ['H1'])], 'B2': [('CB', ['H2'])]})
+
+# Slippery clock: the ice carries you down the right-hand lane; the clock clears the pieces you
+# cannot come back for, but it takes your road too if you step on it before using it.
+LEVELS[45] = dict(grid="""
+o:S  o    o    d    bc?:H1 o  d    o    o
+.    .    .    b:B1 .    .    b:B2 .    i:I1
+.    o:Z  .    .    .    .    .    .    o
+.    .    .    .    .    .    .    .    o
+.    .    .    o    o:X1 o    bc?:H2 o  o
+.    .    .    o    .    o:Y  .    .    .
+.    .    .    o    o    tm:C o    o    .
+.    .    .    .    .    .    .    f    .
+""", players=[('k', 'S')], events={'I1': [('MP', 'DDD')], 'C': [('RM', ['X1', 'Y', 'Z'])],
+    'B1': [('CB', ['H1'])], 'B2': [('CB', ['H2'])]})
+
+# One press, two mazes: Zode and Vessa walk boards of different shapes, and every press has to
+# be safe for both of them.
+# Two tracks, one path: both characters walk the same turns, but each board has its own false
+# turnings, cleared only at the end by the other one's remove piece.
+LEVELS[46] = dict(grid="""
+o:Z    o      o      .      .      .      o:V    o      o      .    
+o:DZ2  .      o      .      .      .      .      o:DV2  o      .    
+o      o      o      .      .      .      o      o      o      .    
+o      o:DZ1  .      .      .      .      o      .      .      .    
+o      d      o      o      .      .      o      d      o      o    
+.      o      .      o      .      .      .      o      o:DV1  o    
+o      d      o      rm:RZ  .      .      f      d      o      rm:RV
+f      o      .      .      .      .      .      o      .      .    
+""", players=[('k', 'Z'), ('m', 'V')], events={'RZ': [('RM', ['DV1', 'DV2'])], 'RV': [('RM', ['DZ1', 'DZ2'])]})
