@@ -79,3 +79,58 @@ o      d      o      o      .      .      o      d      o      o
 o      d      o      rm:RZ  .      .      f      d      o      rm:RV
 f      o      .      .      .      .      .      o      .      .    
 """, players=[('k', 'Z'), ('m', 'V')], events={'RZ': [('RM', ['DV1', 'DV2'])], 'RV': [('RM', ['DZ1', 'DZ2'])]})
+
+# Slide chain: one slide hands you to the next; the doubles under their tracks must still hold
+# when the slides run over them, so visit them once before and once after.
+LEVELS[47] = dict(grid="""
+o:S  o    s:S1 .    .    .    .
+.    .    o    .    .    .    .
+o    o    d    o    s:S2 .    .
+o    .    o    .    o    .    .
+o    .    d    o    o    .    .
+o    o    d    .    .    .    .
+.    .    o    o    s:S3 .    .
+.    .    .    .    o    o    f
+""", players=[('k', 'S')], events={'S1': [('MP', 'DDRR')], 'S2': [('MP', 'DDLL')], 'S3': [('MP', 'DRR')]})
+
+# Road works: each move trigger flies a loose piece into the gap ahead; break a loose piece by
+# walking on it first and the road is never built.
+LEVELS[48] = dict(grid="""
+o:S  o    o    .    .
+.    o:P1 o    .    .
+mt:M1 o   o    .    .
+e:G1 .    .    .    .
+o    o    o    o:P2 .
+.    .    d    o    .
+mt:M2 o   o    .    .
+e:G2 .    .    .    .
+o    o    o    o    f
+""", players=[('k', 'S')], events={'M1': [('MB', 'P1', ['G1'])], 'M2': [('MB', 'P2', ['G2'])]})
+
+# Keep it for him: Zode is carried into Vessa's half and parks on a lock; Vessa must clear her
+# half without stepping on the destination piece his second transfer needs.
+LEVELS[49] = dict(grid="""
+o:Z  o    d    o    t:T1 .    .    .    .
+.    .    o    .    .    .    .    .    .
+.    .    .    .    .    .    td:D1 o  o
+o:V  o    d    o    l:L1 .    .    .    o
+.    .    o    .    o    .    .    .    o
+.    .    .    .    o    td:D2 f   .    o
+.    .    .    .    o    o    o    .    o
+.    .    .    .    .    .    o    l:L2 o
+.    .    .    .    .    .    f    t:T2 .
+""", players=[('k', 'Z'), ('m', 'V')], events={'T1': [('TP', 'D1')], 'T2': [('TP', 'D2')]})
+
+# Through the looking glass together: both step into mirror mode at once, part at the locks, and
+# each has to find the way out of the mirror alone.
+LEVELS[50] = dict(grid="""
+o:Z  mr   o    .    o    o    me   .    .
+.    .    o    .    o    .    o    .    .
+.    .    o    o    o    o    d    .    .
+.    .    .    .    .    .    o    .    .
+o:V  mr   o    .    .    .    l:L2 o    .
+.    .    o    .    .    .    .    o    .
+.    .    o    l:L1 o    o    .    o    o
+.    .    .    me   o    d    o    .    o
+.    .    .    o    o    f    .    .    f
+""", players=[('k', 'Z'), ('m', 'V')])
