@@ -134,3 +134,61 @@ o:V  mr   o    .    .    .    l:L2 o    .
 .    .    .    me   o    d    o    .    o
 .    .    .    o    o    f    .    .    f
 """, players=[('k', 'Z'), ('m', 'V')])
+
+# The tape keeps what you walked, not what you pressed: the recording starts in the mirror, and
+# the replay runs over a mirror end and a bridge on its own.
+LEVELS[51] = dict(grid="""
+o:S  .    .    .    .    .    .    .    .    .
+o    .    .    .    .    .    .    .    .    .
+d    b:B0 .    o    o    o    .    o    b:B1 o
+bc?:H0 .  .    o    .    o    .    me   .    o
+o    ra:RA mr  o    .    rb:RB o  o    .    o
+.    .    .    .    .    .    .    .    .    o
+.    .    .    .    .    .    o    o    bc?:H1 o
+.    .    .    .    .    .    o    .    .    .
+.    .    .    .    .    f    o    .    .    .
+""", players=[('k', 'S')], events={'B0': [('CB', ['H0'])], 'B1': [('CB', ['H1'])],
+    'RA': [('REC',)], 'RB': [('REP',)]})
+
+# Switchboard: every transfer lands in the middle of a half-walked island; leave the landing
+# piece standing and the right half unwalked for when you come back.
+LEVELS[52] = dict(grid="""
+o:S  o    o    t:T1 .    .    .    .    .
+f    .    td:D4 .   .    .    .    .    .
+o    o    o    .    .    .    .    .    .
+.    .    .    .    .    .    .    .    .
+t:T2 o    o    td:D1 o   td:D3 .    .    .
+.    .    .    .    t:T4 .    .    .    .
+.    .    .    .    .    .    .    .    .
+td:D2 o   d    o    o    .    .    .    .
+.    .    d    .    d    o    t:T3 .    .
+.    .    o    .    o    .    .    .    .
+""", players=[('k', 'S')], events={'T1': [('TP', 'D1')], 'T2': [('TP', 'D2')], 'T3': [('TP', 'D3')],
+    'T4': [('TP', 'D4')]})
+
+# Remote clock: Zode's clock clears the loose pieces of Vessa's half, and one piece of her road
+# with them; hand over at the locks so that she is through before he gets there.
+LEVELS[53] = dict(grid="""
+o:Z  o    o    o    .    .    .    .
+.    .    .    o    tm:C o    f    .
+.    .    .    o    o    .    .    .
+.    .    .    l:L2 o    o    o    .
+.    .    .    .    .    o    o    .
+o:V  o    o    l:L1 o    o:X  l:L3 .
+.    .    .    .    o:J1 .    o    .
+.    .    .    .    o:J2 .    f    .
+""", players=[('k', 'Z'), ('m', 'V')], events={'C': [('RM', ['X', 'J1', 'J2'])]})
+
+# Ice maze: every ice piece throws you its own way and breaks once used; the doubles are the
+# pieces that a throw and a walk both cross.
+LEVELS[54] = dict(grid="""
+o:S     o       o       .       o       o       o       .       .
+.       .       i:I0    .       o       .       o       .       .
+.       .       o       .       i:I1    .       i:I2    f       o
+.       .       d       d       d       .       o       .       o
+.       .       i:I3    .       i:I4    .       o       .       o
+.       .       o       .       o       o       o       .       o
+.       .       o       .       .       .       .       .       i:I5
+.       .       o       o       o       o       o       o       o
+""", players=[('k', 'S')], events={'I0': [('MP', 'DD')], 'I1': [('MP', 'UU')], 'I2': [('MP', 'DDD')],
+    'I4': [('MP', 'U')], 'I3': [('MP', 'DDD')], 'I5': [('MP', 'UUUU')]})
