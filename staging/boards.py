@@ -192,3 +192,36 @@ o:S     o       o       .       o       o       o       .       .
 .       .       o       o       o       o       o       o       o
 """, players=[('k', 'S')], events={'I0': [('MP', 'DD')], 'I1': [('MP', 'UU')], 'I2': [('MP', 'DDD')],
     'I4': [('MP', 'U')], 'I3': [('MP', 'DDD')], 'I5': [('MP', 'UUUU')]})
+
+# Her own echo: both walk the same turns, but Vessa tapes hers and walks the tape again on her
+# own while Zode waits; the board after it must suit them both.
+LEVELS[55] = dict(grid="""
+o:Z     d       o       o       .       o       o       .       .       .     
+.       o       .       o       .       o       o       .       .       .     
+.       .       .       o       o       o       o       .       .       .     
+.       .       f       o       d       o       o       .       .       .     
+.       .       .       .       o       .       .       .       .       .     
+o:V     d       o       ra:RA   .       o       rb:RB   .       o       o     
+.       o       .       o       .       o       o       .       o       o     
+.       .       .       o       o       o       o       o       o       o     
+.       .       .       .       .       f       o       d       o       o     
+.       .       .       .       .       .       .       o       .       .
+""", players=[('k', 'Z'), ('m', 'V')], events={'RA': [('REC',)], 'RB': [('REP',)]})
+
+# The finale: a double spur side by side, then the locks hand over four times: ice and a bridge
+# for Zode, a tape and a move trigger for Vessa, a slide and a clock for him, and her last walk
+# home in the mirror.
+LEVELS[60] = dict(grid="""
+o:Z  d    o    o    .    o:J1 .    o    o    o
+.    o    .    o    i:I  o    o    o    .    o
+.    .    .    f    o    o    o    .    b:B  d
+o:V  d    o    o    .    .    o    .    .    bc?:H
+.    o    .    l    .    .    mr   l    l    o
+.    .    .    ra:RA o   .    .    e:G  o    o
+.    .    .    .    o    rb:RB o   mt:M .    s:S
+.    .    .    .    .    .    o    o    .    o
+.    .    .    .    .    .    .    o:P  o    o
+.    .    .    .    .    o:J2 f    o    tm:C .
+""", players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'RRR')], 'B': [('CB', ['H'])],
+    'S': [('MP', 'DDL')], 'C': [('RM', ['J1', 'J2'])], 'RA': [('REC',)], 'RB': [('REP',)],
+    'M': [('MB', 'P', ['G'])]})
