@@ -225,3 +225,57 @@ o:V  d    o    o    .    .    o    .    .    bc?:H
 """, players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'RRR')], 'B': [('CB', ['H'])],
     'S': [('MP', 'DDL')], 'C': [('RM', ['J1', 'J2'])], 'RA': [('REC',)], 'RB': [('REP',)],
     'M': [('MB', 'P', ['G'])]})
+
+# Rejoined: the two walk the same turns apart until the ice throws Vessa into Zode's lane, right
+# in front of him; then the doubles have to carry them both.
+LEVELS[57] = dict(grid="""
+o:Z     .       o       o       o       .       .       .       .       .     
+d       o       o       .       o       o       d       d       d       f     
+o       .       .       .       .       o       o       .       o       .     
+.       .       .       .       .       o       o       o       d       .     
+.       .       .       .       .       o       o       .       o       .     
+o:V     .       o       o       o       o       f       .       .       .     
+d       o       o       .       o       i:I     .       .       .       .     
+o       .       .       .       .       .       .       .       .       .     
+.       .       .       .       .       .       .       .       .       .
+""", players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'UUUURU')]})
+
+# Twice over: a small, crowded board where most pieces take two visits; there is exactly one
+# order that leaves nothing behind.
+LEVELS[56] = dict(grid="""
+o    d    f    o    o
+d    o    .    d    o
+d    o    .    d    o
+.    d    d    o    o:S
+""", players=[('k', 'S')])
+
+# The grand tour, alone: a slide, a spur, a transfer, the mirror, a tape, a move trigger and a
+# clock, one after another on the largest board; each one hides a trap for the next.
+LEVELS[58] = dict(grid="""
+o:S  o    s:SL .    .    .    td:TD mr  o    .
+o:J1 .    o    .    .    .    .    .    o    .
+o    o    o    .    .    .    .    o    d    .
+o    o    d    b:B  .    .    .    .    o    .
+.    .    t?:T .    .    .    o    o    me   .
+.    f    .    .    .    .    ra:RA .   .    .
+.    o    .    .    .    .    o    o    .    .
+.    o    tm:C .    .    .    rb:RB o   .    .
+.    .    o    .    .    o:P  o    o    .    .
+.    .    o    e:G  mt:M o   o    o    .    .
+""", players=[('k', 'S')], events={'SL': [('MP', 'DDLL')], 'T': [('TP', 'TD')], 'RA': [('REC',)],
+    'RB': [('REP',)], 'M': [('MB', 'P', ['G'])], 'C': [('RM', ['J1'])], 'B': [('CB', ['T'])]})
+
+# Shared ground: Vessa's road crosses Zode's twice on double pieces; once they part at the locks,
+# each must stay off the other's road until it has been walked.
+LEVELS[59] = dict(grid="""
+o:Z     .       o:V     .       .       .       .       .       .       .     
+o       .       o       .       .       .       o       o       o       o     
+o       .       o       .       .       .       o       .       .       f     
+o       .       l       o       o       .       o       .       .       .     
+o       .       .       .       o       .       o       .       .       .     
+o       o       o       o       d       o       d       o       o       .     
+.       .       .       .       o       .       o       .       o       .     
+.       .       .       .       o       o       o       .       l       .     
+.       .       .       .       .       .       .       .       o       .     
+.       .       .       f       o       o       o       o       o       .
+""", players=[('k', 'Z'), ('m', 'V')])

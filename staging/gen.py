@@ -8,6 +8,11 @@ DIRS = {'U': 'UP', 'D': 'DOWN', 'L': 'LEFT', 'R': 'RIGHT'}
 
 def build(number, spec):
     rows = [r.split() for r in spec['grid'].strip().splitlines()]
+    # Rows and columns with nothing in them are cropped away.
+    while all(t == '.' for t in rows[-1]): rows.pop()
+    while all(t == '.' for t in rows[0]): rows.pop(0)
+    while all(r[-1] == '.' for r in rows): rows = [r[:-1] for r in rows]
+    while all(r[0] == '.' for r in rows): rows = [r[1:] for r in rows]
     width = len(rows[0])
     labels, cells = {}, []
     nid = 1
