@@ -22,8 +22,8 @@ o:Z  o    o    .    .    b:B  .    .
 .    .    .    .    .    .    l:L2 .
 o:V  o    o    .    .    .    d    f
 .    .    o    l:L1 bc?:P1 bc?:P2 d .
-.    .    .    .    .    .    o    .
-.    .    .    .    f    o    o    .
+.    .    f    .    .    .    o    .
+.    .    o    o    o    o    o    .
 """, players=[('k', 'Z'), ('m', 'V')],
     events={'B': [('CB', ['P1', 'P2'])]})
 
@@ -35,7 +35,9 @@ o:S  o    mr   o    o    .    .
 .    .    .    .    o    .    .
 .    .    bc?:H1 bc?:H2 me .    .
 .    .    mr   .    o    .    .
-.    .    o    o    d    o    f
+.    .    o    o    d    o    o
+.    .    .    .    .    .    o
+.    .    .    f    o    o    me
 """, players=[('k', 'S')], events={'B': [('CB', ['H1', 'H2'])]})
 
 # Echo: from the record piece to the replay piece every press is taped, through a transfer; the
@@ -47,7 +49,7 @@ d    b:B1 .    .    .    o    o    o    .
 bc?:H1 ra:RA o o    .    .    .    o    o
 .    o    o    t:T  .    .    .    .    o
 .    .    .    .    .    .    b:B2 d    d
-.    .    .    .    .    .    f    o    bc?:H2
+.    .    .    f    o    o    o    o    bc?:H2
 """, players=[('k', 'S')], events={'RA': [('REC',)], 'RB': [('REP',)], 'T': [('TP', 'TD')],
     'B1': [('CB', ['H1'])], 'B2': [('CB', ['H2'])]})
 
@@ -68,7 +70,7 @@ o:S  o    o    d    bc?:H1 o  d    o    o
 # One press, two mazes: Zode and Vessa walk boards of different shapes, and every press has to
 # be safe for both of them.
 # Two tracks, one path: both characters walk the same turns, but each board has its own false
-# turnings, cleared only at the end by the other one's remove piece.
+# turnings, cleared only near the end by the other one's remove piece.
 LEVELS[46] = dict(grid="""
 o:Z    o      o      .      .      .      o:V    o      o      .    
 o:DZ2  .      o      .      .      .      .      o:DV2  o      .    
@@ -76,36 +78,41 @@ o      o      o      .      .      .      o      o      o      .
 o      o:DZ1  .      .      .      .      o      .      .      .    
 o      d      o      o      .      .      o      d      o      o    
 .      o      .      o      .      .      .      o      o:DV1  o    
-o      d      o      rm:RZ  .      .      f      d      o      rm:RV
-f      o      .      .      .      .      .      o      .      .    
+o      d      o      o      .      .      o      d      o      o    
+o      o      .      .      .      .      rm:RV  o      .      .    
+o      o      rm:RZ  o      .      .      o      o      o      f    
+.      .      .      f      .      .      .      .      .      .    
 """, players=[('k', 'Z'), ('m', 'V')], events={'RZ': [('RM', ['DV1', 'DV2'])], 'RV': [('RM', ['DZ1', 'DZ2'])]})
 
 # Slide chain: one slide hands you to the next; the doubles under their tracks must still hold
 # when the slides run over them, so visit them once before and once after.
 LEVELS[47] = dict(grid="""
-o:S  o    s:S1 .    .    .    .
-.    .    o    .    .    .    .
-o    o    d    o    s:S2 .    .
-o    .    o    .    o    .    .
-o    .    d    o    o    .    .
-o    o    d    .    .    .    .
-.    .    o    o    s:S3 .    .
-.    .    .    .    o    o    f
-""", players=[('k', 'S')], events={'S1': [('MP', 'DDRR')], 'S2': [('MP', 'DDLL')], 'S3': [('MP', 'DRR')]})
+o:S  o    s:S1 .    .    .    .    .    .    .
+.    .    o    .    .    .    .    .    .    .
+o    o    d    o    s:S2 .    .    .    .    .
+o    .    o    .    o    .    .    o    o    o
+o    .    d    o    o    .    .    o    .    o
+o    o    d    .    .    .    .    o    o    d
+.    .    o    o    s:S3 .    .    s:S4 .   o
+.    .    .    .    o    o    o    o    .    o
+.    .    .    .    .    .    .    f    o    o
+""", players=[('k', 'S')], events={'S1': [('MP', 'DDRR')], 'S2': [('MP', 'DDLL')], 'S3': [('MP', 'DRR')],
+    'S4': [('MP', 'UUURR')]})
 
 # Road works: each move trigger flies a loose piece into the gap ahead; break a loose piece by
 # walking on it first and the road is never built.
 LEVELS[48] = dict(grid="""
-o:S  o    o    .    .
-.    o:P1 o    .    .
-mt:M1 o   o    .    .
-e:G1 .    .    .    .
-o    o    o    o:P2 .
-.    .    d    o    .
-mt:M2 o   o    .    .
-e:G2 .    .    .    .
-o    o    o    o    f
-""", players=[('k', 'S')], events={'M1': [('MB', 'P1', ['G1'])], 'M2': [('MB', 'P2', ['G2'])]})
+o:S  o    o    .    .    .    .
+.    o:P1 o    .    .    .    .
+mt:M1 o   o    .    .    .    .
+e:G1 .    .    .    .    .    .
+o    o    o    o:P2 .    .    .
+.    .    d    o    .    .    .
+mt:M2 o   o    .    .    .    f
+e:G2 .    .    o:P3 .    .    o
+o    o    o    o    mt:M3 e:G3 o
+""", players=[('k', 'S')], events={'M1': [('MB', 'P1', ['G1'])], 'M2': [('MB', 'P2', ['G2'])],
+    'M3': [('MB', 'P3', ['G3'])]})
 
 # Keep it for him: Zode is carried into Vessa's half and parks on a lock; Vessa must clear her
 # half without stepping on the destination piece his second transfer needs.
@@ -113,12 +120,12 @@ LEVELS[49] = dict(grid="""
 o:Z  o    d    o    t:T1 .    .    .    .
 .    .    o    .    .    .    .    .    .
 .    .    .    .    .    .    td:D1 o  o
-o:V  o    d    o    l:L1 .    .    .    o
-.    .    o    .    o    .    .    .    o
-.    .    .    .    o    td:D2 f   .    o
+o:V  o    d    o    l:L1 .    f    .    o
+.    .    o    .    o    .    o    .    o
+.    .    .    .    o    td:D2 o   .    o
 .    .    .    .    o    o    o    .    o
 .    .    .    .    .    .    o    l:L2 o
-.    .    .    .    .    .    f    t:T2 .
+.    .    .    .    f    o    o    t:T2 .
 """, players=[('k', 'Z'), ('m', 'V')], events={'T1': [('TP', 'D1')], 'T2': [('TP', 'D2')]})
 
 # Through the looking glass together: both step into mirror mode at once, part at the locks, and
@@ -159,32 +166,32 @@ o    o    o    .    .    .    .    .    .
 .    .    .    .    .    .    .    .    .
 t:T2 o    o    td:D1 o   td:D3 .    .    .
 .    .    .    .    t:T4 .    .    .    .
-.    .    .    .    .    .    .    .    .
-td:D2 o   d    o    o    .    .    .    .
-.    .    d    .    d    o    t:T3 .    .
-.    .    o    .    o    .    .    .    .
-""", players=[('k', 'S')], events={'T1': [('TP', 'D1')], 'T2': [('TP', 'D2')], 'T3': [('TP', 'D3')],
-    'T4': [('TP', 'D4')]})
+.    .    .    .    .    .    .    .    td:D5
+td:D2 o   d    o    o    .    .    o    d
+.    .    d    .    d    o    t:T3 .    o
+.    .    o    .    o    .    .    t:T5 o
+""", players=[('k', 'S')], events={'T1': [('TP', 'D1')], 'T2': [('TP', 'D2')], 'T3': [('TP', 'D5')],
+    'T4': [('TP', 'D4')], 'T5': [('TP', 'D3')]})
 
 # Remote clock: Zode's clock clears the loose pieces of Vessa's half, and one piece of her road
 # with them; hand over at the locks so that she is through before he gets there.
 LEVELS[53] = dict(grid="""
-o:Z  o    o    o    .    .    .    .
-.    .    .    o    tm:C o    f    .
-.    .    .    o    o    .    .    .
-.    .    .    l:L2 o    o    o    .
-.    .    .    .    .    o    o    .
-o:V  o    o    l:L1 o    o:X  l:L3 .
-.    .    .    .    o:J1 .    o    .
-.    .    .    .    o:J2 .    f    .
+o:Z  o    o    o    .    o    o    o    .
+.    .    .    o    tm:C o    .    o    .
+.    .    .    o    o    .    .    o    .
+.    .    .    l:L2 o    o    o    o    .
+.    .    .    .    .    o    o    f    .
+o:V  o    o    l:L1 o    o:X  l:L3 .    f
+.    .    .    .    o:J1 .    o    .    o
+.    .    .    .    o:J2 .    o    o    o
 """, players=[('k', 'Z'), ('m', 'V')], events={'C': [('RM', ['X', 'J1', 'J2'])]})
 
 # Ice maze: every ice piece throws you its own way and breaks once used; the doubles are the
 # pieces that a throw and a walk both cross.
 LEVELS[54] = dict(grid="""
-o:S     o       o       .       o       o       o       .       .
-.       .       i:I0    .       o       .       o       .       .
-.       .       o       .       i:I1    .       i:I2    f       o
+o:S     o       o       .       o       o       o       f       .
+.       .       i:I0    .       o       .       o       o       .
+.       .       o       .       i:I1    .       i:I2    o       o
 .       .       d       d       d       .       o       .       o
 .       .       i:I3    .       i:I4    .       o       .       o
 .       .       o       .       o       o       o       .       o
@@ -196,13 +203,13 @@ o:S     o       o       .       o       o       o       .       .
 # Her own echo: both walk the same turns, but Vessa tapes hers and walks the tape again on her
 # own while Zode waits; the board after it must suit them both.
 LEVELS[55] = dict(grid="""
-o:Z     d       o       o       .       o       o       .       .       .     
-.       o       .       o       .       o       o       .       .       .     
+d:Z     d       o       o       .       o       o       .       .       .     
+o       o       .       o       .       o       o       .       .       .     
 .       .       .       o       o       o       o       .       .       .     
 .       .       f       o       d       o       o       .       .       .     
 .       .       .       .       o       .       .       .       .       .     
-o:V     d       o       ra:RA   .       o       rb:RB   .       o       o     
-.       o       .       o       .       o       o       .       o       o     
+d:V     d       o       ra:RA   .       o       rb:RB   .       o       o     
+o       o       .       o       .       o       o       .       o       o     
 .       .       .       o       o       o       o       o       o       o     
 .       .       .       .       .       f       o       d       o       o     
 .       .       .       .       .       .       .       o       .       .
@@ -221,9 +228,9 @@ o:V  d    o    o    .    .    o    .    .    bc?:H
 .    .    .    .    o    rb:RB o   mt:M .    s:S
 .    .    .    .    .    .    o    o    .    o
 .    .    .    .    .    .    .    o:P  o    o
-.    .    .    .    .    o:J2 f    o    tm:C .
+.    .    .    f    o    o    o    o    tm:C .
 """, players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'RRR')], 'B': [('CB', ['H'])],
-    'S': [('MP', 'DDL')], 'C': [('RM', ['J1', 'J2'])], 'RA': [('REC',)], 'RB': [('REP',)],
+    'S': [('MP', 'DDL')], 'C': [('RM', ['J1'])], 'RA': [('REC',)], 'RB': [('REP',)],
     'M': [('MB', 'P', ['G'])]})
 
 # Rejoined: the two walk the same turns apart until the ice throws Vessa into Zode's lane, right
@@ -234,9 +241,9 @@ d       o       o       .       o       o       d       d       d       f
 o       .       .       .       .       o       o       .       o       .     
 .       .       .       .       .       o       o       o       d       .     
 .       .       .       .       .       o       o       .       o       .     
-o:V     .       o       o       o       o       f       .       .       .     
-d       o       o       .       o       i:I     .       .       .       .     
-o       .       .       .       .       .       .       .       .       .     
+o:V     .       o       o       o       o       o       .       .       .
+d       o       o       .       o       i:I     o       .       .       .
+o       .       .       .       .       .       o       f       .       .
 .       .       .       .       .       .       .       .       .       .
 """, players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'UUUURU')]})
 
@@ -277,5 +284,5 @@ o       o       o       o       d       o       d       o       o       .
 .       .       .       .       o       .       o       .       o       .     
 .       .       .       .       o       o       o       .       l       .     
 .       .       .       .       .       .       .       .       o       .     
-.       .       .       f       o       o       o       o       o       .
+.       .       .       .       .       f       o       o       o       .
 """, players=[('k', 'Z'), ('m', 'V')])
