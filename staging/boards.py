@@ -219,17 +219,17 @@ o       o       .       o       .       o       o       .       o       o
 # for Zode, a tape and a move trigger for Vessa, a slide and a clock for him, and her last walk
 # home in the mirror.
 LEVELS[60] = dict(grid="""
-o:Z  d    o    o    .    o:J1 .    o    o    o
-.    o    .    o    i:I  o    o    o    .    o
-.    .    .    f    o    o    o    .    b:B  d
-o:V  d    o    o    .    .    o    .    .    bc?:H
-.    o    .    l    .    .    mr   l    l    o
+o:Z  d    o?:HZ o   .    o:J1 .    o    o    o
+.    b:BZ .    o    i:I  o    o    o    .    o
+.    .    .    .    f    o    o    .    b:B  d
+o:V  d    o?:HV o   .    .    o    .    .    bc?:H
+.    b:BV .    l    .    .    mr   l    l    o
 .    .    .    ra:RA o   .    .    e:G  o    o
 .    .    .    .    o    rb:RB o   mt:M .    s:S
 .    .    .    .    .    .    o    o    .    o
 .    .    .    .    .    .    .    o:P  o    o
 .    .    .    f    o    o    o    o    tm:C .
-""", players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'RRR')], 'B': [('CB', ['H'])],
+""", players=[('k', 'Z'), ('m', 'V')], events={'I': [('MP', 'RRR')], 'BZ': [('CB', ['HZ'])], 'BV': [('CB', ['HV'])], 'B': [('CB', ['H'])],
     'S': [('MP', 'DDL')], 'C': [('RM', ['J1'])], 'RA': [('REC',)], 'RB': [('REP',)],
     'M': [('MB', 'P', ['G'])]})
 
