@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
-          libsqlite3-dev sqlite3 libpng-dev libssl-dev libdbus-1-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev sqlite3 libpng-dev libtheora-dev libogg-dev libssl-dev libdbus-1-dev dbus-daemon libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth
           postgresql libpq-dev libcpp-httplib-dev openssl
           clang libclang-rt-14-dev libfuzzer-14-dev)

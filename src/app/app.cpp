@@ -21,6 +21,7 @@
 #include "store/settings_store.h"
 #include "level/language_name.h"
 #include "platform/device_language.h"
+#include "platform/device_services.h"
 #include "platform/platform.h"
 #include "platform/sdl_platform.h"
 #ifdef QUARRO_NETWORK_BACKEND
@@ -68,6 +69,20 @@ std::string resolveDataDir(const Options& o, std::string& error) {
         return {};
     }
     return dir;
+}
+
+// The local store's account is the player's, not the game installation's: it lives beside the data
+// folder (where SDL would put a "LocalStore" preference folder), so that a fresh data folder can restore
+// what the account owns. Only named here: the store makes the folder when it first needs its ledger.
+std::string defaultStoreAccount() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    return (base / "Quarro" / "LocalStore" / LocalStore::kLedgerFileName).string();
 }
 
 } // namespace
@@ -190,6 +205,15 @@ std::optional<int> App::start() {
 #endif
     content_.startLevel = o.startLevel;
     content_.hintReplay = o.hintReplay;
+    content_.services.ads = o.ads;
+    content_.services.storeSheet = o.storeSheet;
+    content_.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
+    content_.services.receiptKeyFile = o.receiptKey;
+    if (o.recordLinks)
+        content_.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
+    else
+        content_.services.links = std::make_shared<SdlLinkOpener>(engine.log());
+    content_.services.notifications = createDesktopNotifications(engine.log());
     registerContent(engine, content_);
     platform_->pollEvents(engine); // the screen size is known before the first scene is built
     if (!engine.scenes().loadNow(startSceneName(content_))) {

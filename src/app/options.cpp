@@ -35,6 +35,13 @@ const char* usageText() {
            "  --preview N|FILE       show the layout of level N, or of the level file FILE, instead of the game\n"
            "  --level N              open the game scene and play level N at once\n"
            "  --hint-replay K        with --level: play that level's hint path K (from 0), one move every 2 s\n"
+           "  --ads on|off           show house ads between levels (default on)\n"
+           "  --store-sheet MODE     the store's confirmation sheet: ask (the default), or confirm or cancel\n"
+           "                         by itself\n"
+           "  --store-account FILE   the local store account's ledger (default: the per-user store folder,\n"
+           "                         outside the data folder)\n"
+           "  --receipt-key FILE     the key the store signs receipts with and the backend checks them with\n"
+           "  --links MODE           open (the default): links open in the browser; record: only logged\n"
            "  --help                 show this text\n";
 }
 
@@ -165,6 +172,39 @@ const std::map<std::string, Spec>& specs() {
 #else
              return "--backend must be local or offline in this build (it has no network client), not '" + v + "'";
 #endif
+         }}},
+        {"--ads", {true, [](Options& o, const std::string& v) {
+             if (v != "on" && v != "off") return "--ads must be 'on' or 'off', not '" + v + "'";
+             o.ads = v == "on";
+             return std::string();
+         }}},
+        {"--store-sheet", {true, [](Options& o, const std::string& v) {
+             if (v == "ask")
+                 o.storeSheet = SheetAnswer::Ask;
+             else if (v == "confirm")
+                 o.storeSheet = SheetAnswer::Confirm;
+             else if (v == "cancel")
+                 o.storeSheet = SheetAnswer::Cancel;
+             else
+                 return "--store-sheet must be 'ask', 'confirm' or 'cancel', not '" + v + "'";
+             return std::string();
+         }}},
+        {"--store-account", {true, [](Options& o, const std::string& v) {
+             if (v.empty()) return std::string("--store-account needs a file");
+             o.storeAccount = v;
+             return std::string();
+         }}},
+        {"--receipt-key", {true, [](Options& o, const std::string& v) {
+             std::error_code ec;
+             if (v.empty() || !std::filesystem::is_regular_file(v, ec))
+                 return "--receipt-key must be an existing file, not '" + v + "'";
+             o.receiptKey = v;
+             return std::string();
+         }}},
+        {"--links", {true, [](Options& o, const std::string& v) {
+             if (v != "open" && v != "record") return "--links must be 'open' or 'record', not '" + v + "'";
+             o.recordLinks = v == "record";
+             return std::string();
          }}},
         {"--preview", {true, [](Options& o, const std::string& v) {
              // A whole number is a level of the shipped content; anything else must be a file.

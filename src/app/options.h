@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/backend_mode.h"
+#include "services/local_store.h"
 
 namespace quarro {
 
@@ -37,6 +38,16 @@ struct Options {
     std::optional<int32_t> startLevel;
     // --hint-replay: with --level, the index (from 0) of the hint path that level plays once its board is released.
     std::optional<int32_t> hintReplay;
+    // --ads: whether house ads are shown at all.
+    bool ads = true;
+    // --store-sheet: how the local store's confirmation sheet is answered.
+    SheetAnswer storeSheet = SheetAnswer::Ask;
+    // --store-account: the local store account's ledger file; empty: the per-user store folder.
+    std::string storeAccount;
+    // --receipt-key: the file of the key receipts are signed and checked with; empty: the shipped one.
+    std::string receiptKey;
+    // --links record: links are written to the log instead of being opened.
+    bool recordLinks = false;
 };
 
 struct ParseResult {

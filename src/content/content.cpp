@@ -17,7 +17,7 @@ void registerContent(Engine& engine, const ContentConfig& config) {
     engine.scenes().add(kStartScene, [config](Scene& scene) { buildStartScene(scene, config.settings, config.language); });
     engine.scenes().add(kGameScene, [config](Scene& scene) {
         buildGameScene(scene, config.settings, config.language, config.startLevel.value_or(0),
-                       {config.backend, config.dataDir, config.hintReplay, config.makeBackend});
+                       {config.backend, config.dataDir, config.hintReplay, config.makeBackend, config.services});
     });
     engine.scenes().add(kTutorialScene,
                         [config](Scene& scene) { buildTutorialScene(scene, config.settings, config.language); });

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "services/backend_mode.h"
+#include "services/services_setup.h"
 
 namespace quarro {
 
@@ -31,6 +32,7 @@ struct ContentConfig {
     std::optional<int32_t> startLevel;
     // With `startLevel`: the hint path (from 1) that level plays through the joystick once released.
     std::optional<int32_t> hintReplay;
+    ServicesSetup services;
 };
 
 // The scene the game opens with.

@@ -33,16 +33,17 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
 
+    // Components marked for destruction are not found, though they stay listed until the frame ends.
     template <class T> T* findComponent() const {
         for (auto* c : components_)
-            if (c)
+            if (c && !c->destroyed_)
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findComponents() const {
         std::vector<T*> out;
         for (auto* c : components_)
-            if (c)
+            if (c && !c->destroyed_)
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }

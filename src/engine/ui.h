@@ -49,8 +49,13 @@ public:
     bool raycastTarget = true;
     // Set by a button for its pressed and hover looks; multiplied into the colour when drawn.
     Color tint{1, 1, 1, 1};
+    // Optional material properties of the look; the renderer reads "_Wipe" (see Image).
+    std::shared_ptr<Material> material;
 };
 
+// With a material float "_Wipe" w, only the part of the image left of x = -w is drawn, x running from
+// -0.5 at its left edge to 0.5 at its right: 0.6 hides it, -0.6 shows all of it, values between reveal it
+// from the left with a soft edge.
 class Image : public UIGraphic {
 public:
     SpriteHandle sprite; // none: a plain (optionally rounded) rectangle

@@ -13,7 +13,9 @@
 #include "play/player.h"
 #include "presentation/button_shake.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/level_button_fade.h"
 #include "rules/cube.h"
+#include "services/consent_and_messages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,7 +136,11 @@ void GameScript::createLevelNumbers() {
         const bool locked = index > lastLevel;
         button->interactable = !locked;
         if (GameObject* lock = button->object().child("Lock")) lock->setShown(locked);
-        if (GameObject* number = button->object().child("Number")) number->setShown(!locked);
+        if (auto* fade = button->object().getComponent<LevelButtonFade>()) {
+            fade->isActivated = !locked;
+            // A button already revealed changes its look at once; the others on their reveal.
+            if (fade->buttonVisual && fade->buttonVisual->shown()) fade->checkButtonStatus();
+        }
         if (!locked) button->addOnClick([this, index] { selectLevel(index + 1); });
     }
     showLevelProgress();
@@ -147,7 +153,10 @@ void GameScript::openNewLevel(int32_t levelNumber) {
     button->interactable = true;
     button->removeAllListeners();
     if (GameObject* lock = button->object().child("Lock")) lock->setShown(false);
-    if (GameObject* number = button->object().child("Number")) number->setShown(true);
+    if (auto* fade = button->object().getComponent<LevelButtonFade>()) {
+        fade->isActivated = true;
+        fade->activateLevelButton();
+    }
     button->addOnClick([this, levelNumber] { selectLevel(levelNumber + 1); });
 }
 
@@ -649,6 +658,14 @@ void GameScript::showRateUsPanel() {
 
 void GameScript::checkGDPR() {
     if (prompts_) prompts_->checkGDPR();
+}
+
+void GameScript::showMessagePanel(const SimpleMessage& message) {
+    if (!messageController) return;
+    const std::string& title =
+        message.type == MessageType::ACHIEVEMENT ? selectedLanguage.iapPanel.messageTitle : message.title;
+    messageController->setPanelTemplate(title, message.body);
+    messageController->object().setShown(true);
 }
 
 // ---- Joystick ----

@@ -27,6 +27,7 @@ class GameTutorialPrompts;
 class HintDisplay;
 class IntroVideo;
 class LevelAdPolicy;
+class MessageController;
 class PanelTransition;
 class UserService;
 class GameIntroAnimation;
@@ -34,7 +35,7 @@ class ButtonShake;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules, public UserCreditReceiver, public SceneSounds {
+class GameScript : public BoardRules, public UserCreditReceiver, public SceneSounds, public MessagePanelReceiver {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
 
@@ -97,6 +98,8 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     Handle<UserService> userService;
     // The coin count in the coin shop.
     Handle<Text> iapCoinText;
+    // The panel of the backend's messages.
+    Handle<MessageController> messageController;
 
     void awake() override;
     void start() override;
@@ -166,6 +169,8 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     void startCreditsAnimation();
     void showRateUsPanel();
     void checkGDPR();
+    // A backend text or an achievement notice; an achievement gets the panel's fixed title.
+    void showMessagePanel(const SimpleMessage& message) override;
 
     // ---- Joystick ----
     void joystickLeft();

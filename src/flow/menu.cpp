@@ -7,6 +7,7 @@
 #include "flow/game_script.h"
 #include "flow/shown_state.h"
 #include "play/joystick.h"
+#include "presentation/reduced_motion.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
 
@@ -20,6 +21,7 @@ void Menu::awake() {
     showObject(joystickButtonContainer, joystickOn);
     showObject(musicOffCross, !playerController->getMusicStatus());
     showObject(soundOffCross, !playerController->getSoundStatus());
+    showObject(reducedMotionOffCross, !playerController->getReducedMotion());
     showObject(undoOffCross, !playerController->getUndoEnabled());
 }
 
@@ -112,14 +114,16 @@ bool Menu::backendAvailable() const {
 }
 
 void Menu::openCloseMarket() {
+    // The shop may also have been opened by the hint button, with the menu closed.
+    if (isMarketOpen || objectShown(iapStore)) {
+        closeMarket();
+        return;
+    }
     if (!backendAvailable()) {
         showObject(gsConnectionTestPanel, true);
         return;
     }
-    if (isMarketOpen)
-        closeMarket();
-    else
-        openMarket();
+    openMarket();
 }
 
 void Menu::openMarket() {
@@ -179,6 +183,12 @@ void Menu::soundButtonClick() {
     const bool on = flipCross(soundOffCross);
     if (playerController) playerController->setSoundStatus(on);
     if (gameScript) gameScript->setSoundStatus(on);
+}
+
+void Menu::reducedMotionButtonClick() {
+    const bool on = flipCross(reducedMotionOffCross);
+    if (playerController) playerController->setReducedMotion(on);
+    applyReducedMotion(scene(), on);
 }
 
 void Menu::undoButtonClick() {

@@ -34,6 +34,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> joystickButtonContainer;
     Handle<GameObject> musicOffCross;
     Handle<GameObject> soundOffCross;
+    Handle<GameObject> reducedMotionOffCross;
     Handle<GameObject> undoOffCross;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
@@ -73,6 +74,8 @@ class Menu : public GameMenuControls {
     void joystickButtonClick() override;
     void musicButtonClick();
     void soundButtonClick();
+    // Calm presentation on or off: stored, and applied to the scene at once.
+    void reducedMotionButtonClick();
     // The undo switch: whether steps can be taken back during a level.
     void undoButtonClick();
 

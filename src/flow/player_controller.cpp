@@ -124,4 +124,12 @@ void PlayerController::playerFirstHint() const {
     setFlag(HINT_USED_KEY, true);
 }
 
+bool PlayerController::getReducedMotion() const {
+    return getFlag(REDUCED_MOTION_KEY, false);
+}
+
+void PlayerController::setReducedMotion(bool on) const {
+    setFlag(REDUCED_MOTION_KEY, on);
+}
+
 } // namespace quarro

@@ -24,6 +24,7 @@ class PlayerController {
     static constexpr std::string_view GDPR_READ_KEY = "gdpr.read";
     static constexpr std::string_view FIRST_FALL_KEY = "player.first.falled";
     static constexpr std::string_view HINT_USED_KEY = "player.hint.used";
+    static constexpr std::string_view REDUCED_MOTION_KEY = "player.reduced.motion";
     static constexpr std::string_view UNDO_ENABLED_KEY = "player.undo.enabled";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
@@ -65,6 +66,9 @@ class PlayerController {
     void playerFirstFall() const;
     bool playerUsedHintBefore() const;
     void playerFirstHint() const;
+    // Calm presentation: no decorative motion, shorter fades. Off by default.
+    bool getReducedMotion() const;
+    void setReducedMotion(bool on) const;
 
     // Plain integer access for keys whose meaning lives elsewhere (the ad policy's "DISABLE_ADS" flag and
     // its per-level counters such as "7DIE").

@@ -122,6 +122,16 @@ struct RateUsPanelLang {
     std::string later;
 };
 
+// The texts of the consent notice, the restore control of the shop and the house ads.
+struct ServicesPanelLang {
+    std::string consentTitle;
+    std::string consentMessage;
+    std::string consentOk;
+    std::string restorePurchases;
+    std::string adHeading;
+    std::string adTutorial;
+};
+
 struct TutorialIntroLang {
     std::string title;
     std::string ok;
@@ -145,6 +155,7 @@ struct SettingsPanelLang {
     std::string music;
     std::string sound;
     std::string joystick;
+    std::string reducedMotion;
 };
 
 struct TutorialPanelLang {
@@ -214,6 +225,7 @@ struct LanguageDO {
     GamePanelLang gamePanel;
     LobbyLang lobby;
     SettingsPanelLang settingsPanel;
+    ServicesPanelLang servicesPanel;
 };
 
 } // namespace quarro

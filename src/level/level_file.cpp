@@ -67,6 +67,14 @@ void readFields(json::ObjectReader& r, IAPPanelLang& p) {
 void readFields(json::ObjectReader& r, RateUsPanelLang& p) {
     r.field("rateus", p.rateus).field("later", p.later);
 }
+void readFields(json::ObjectReader& r, ServicesPanelLang& p) {
+    r.field("consentTitle", p.consentTitle)
+        .field("consentMessage", p.consentMessage)
+        .field("consentOk", p.consentOk)
+        .field("restorePurchases", p.restorePurchases)
+        .field("adHeading", p.adHeading)
+        .field("adTutorial", p.adTutorial);
+}
 void readFields(json::ObjectReader& r, TutorialIntroLang& p) {
     r.field("title", p.title).field("ok", p.ok);
 }
@@ -77,7 +85,7 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
     r.field("tapToStart", p.tapToStart).field("pressAnyKey", p.pressAnyKey);
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
-    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick);
+    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
     r.field("crossOverAllCubeText", p.crossOverAllCubeText)
@@ -142,7 +150,8 @@ void readFields(json::ObjectReader& r, LanguageDO& l) {
         .field("videoDescription", l.videoDescription)
         .field("gamePanel", l.gamePanel)
         .field("lobby", l.lobby)
-        .field("settingsPanel", l.settingsPanel);
+        .field("settingsPanel", l.settingsPanel)
+        .field("servicesPanel", l.servicesPanel);
 }
 
 namespace {

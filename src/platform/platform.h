@@ -1,7 +1,9 @@
 // What the app needs of a platform: events into the engine's input, drawing, sound and screenshots.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quarro {
 
@@ -17,6 +19,13 @@ public:
     virtual bool present(Engine& engine) = 0;
     // Writes what was last drawn as a PNG; false with a reason when it cannot.
     virtual bool screenshot(Engine& engine, const std::string& file, std::string& error) = 0;
+    // Draws the active scene and reads it back as RGBA (the top row first, opaque); false with a reason
+    // when this platform draws nothing.
+    virtual bool capture(Engine&, std::vector<uint8_t>& /*rgba*/, int& /*width*/, int& /*height*/,
+                         std::string& error) {
+        error = "this platform draws no pictures";
+        return false;
+    }
     // True while the window has lost focus or is minimised: the game's clock stands still.
     virtual bool suspended() const { return false; }
     // Seconds on a steady clock, for the frame time of a windowed game.

@@ -49,6 +49,8 @@ public:
     bool pollEvents(Engine& engine) override;
     bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
+    bool capture(Engine& engine, std::vector<uint8_t>& rgba, int& width, int& height,
+                 std::string& error) override;
     bool suspended() const override { return focusLost_ || minimised_ || hidden_; }
     double seconds() const override;
 #ifdef __EMSCRIPTEN__
@@ -338,21 +340,32 @@ bool SdlPlatform::present(Engine& engine) {
 }
 
 bool SdlPlatform::screenshot(Engine& engine, const std::string& file, std::string& error) {
+    std::vector<uint8_t> image;
+    int w = 0, h = 0;
+    if (!capture(engine, image, w, h, error)) {
+        error = "cannot read the frame for " + file + ": " + error;
+        return false;
+    }
+    return writePng(file, w, h, image, error);
+}
+
+bool SdlPlatform::capture(Engine& engine, std::vector<uint8_t>& image, int& w, int& h, std::string& error) {
     // After a swap the back buffer's content is undefined, so the frame is drawn again: drawing is a
     // function of the engine's state alone, which has not moved since present().
     drawFrame(engine, true);
-    const int w = drawableWidth_, h = drawableHeight_;
+    w = drawableWidth_;
+    h = drawableHeight_;
     const size_t stride = static_cast<size_t>(w) * 4;
     pixels_.resize(stride * static_cast<size_t>(h));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     const std::string glError = gl::takeError();
     if (!glError.empty()) {
-        error = "cannot read the frame for " + file + ": " + glError;
+        error = glError;
         return false;
     }
-    // GL's rows start at the bottom; the file's at the top. The window has no alpha of its own.
-    std::vector<uint8_t> image(pixels_.size());
+    // GL's rows start at the bottom; the picture's at the top. The window has no alpha of its own.
+    image.resize(pixels_.size());
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = pixels_.data() + stride * static_cast<size_t>(h - 1 - y);
         uint8_t* dst = image.data() + stride * static_cast<size_t>(y);
@@ -363,7 +376,7 @@ bool SdlPlatform::screenshot(Engine& engine, const std::string& file, std::strin
             dst[x + 3] = 255;
         }
     }
-    return writePng(file, w, h, image, error);
+    return true;
 }
 
 double SdlPlatform::seconds() const {

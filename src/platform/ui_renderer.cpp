@@ -23,7 +23,9 @@ layout(location = 1) in vec2 aLocal;
 layout(location = 2) in vec4 aShape;
 layout(location = 3) in vec2 aUv;
 layout(location = 4) in vec4 aColor;
+layout(location = 5) in float aWipe;
 uniform vec2 uViewport;
+out float vWipe;
 out vec2 vLocal;
 out vec4 vShape;
 out vec2 vUv;
@@ -33,13 +35,16 @@ void main() {
     vShape = aShape;
     vUv = aUv;
     vColor = aColor;
+    vWipe = aWipe;
     gl_Position = vec4(aPos / uViewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 // vShape: half size and corner radius in pixels, then the fill (0 plain, 1 sprite, 2 text coverage).
 // The rounded rectangle is a signed distance with a one-pixel ramp for a smooth edge.
+// vWipe: the reveal edge across the width (-0.5 left to 0.5 right); left of -vWipe is drawn.
 const char* kFragmentShader = R"(
+in float vWipe;
 in vec2 vLocal;
 in vec4 vShape;
 in vec2 vUv;
@@ -50,6 +55,8 @@ void main() {
     vec2 q = abs(vLocal) - vShape.xy + vShape.z;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
     float cover = clamp(0.5 - d, 0.0, 1.0);
+    float across = vLocal.x / max(2.0 * vShape.x, 1.0);
+    cover *= clamp((-vWipe - across) * 10.0 + 0.5, 0.0, 1.0);
     vec4 t = texture(uTexture, vUv);
     vec4 fill = vec4(1.0);
     if (vShape.w > 1.5) {
@@ -70,6 +77,7 @@ struct Vertex {
     float halfW, halfH, radius, fill;
     float u, v;
     float r, g, b, a;
+    float wipe;
 };
 
 struct Batch {
@@ -86,6 +94,8 @@ struct Quad {
     Fill fill = Fill::Plain;
     GLuint texture = 0;
     float premultiplied[4]{};
+    // Far beyond the left edge: all of it is drawn.
+    float wipe = -10;
 };
 
 struct SpriteTexture {
@@ -214,6 +224,7 @@ bool UiRenderer::State::init(const Resources& resources, std::string& error) {
     attribute(2, 4, offsetof(Vertex, halfW));
     attribute(3, 2, offsetof(Vertex, u));
     attribute(4, 4, offsetof(Vertex, r));
+    attribute(5, 1, offsetof(Vertex, wipe));
     glBindVertexArray(0);
 
     const uint8_t opaque[4] = {255, 255, 255, 255};
@@ -297,7 +308,7 @@ void UiRenderer::State::addQuad(const UiElement& e, const Quad& q) {
         float u = sx < 0 ? -du : 1 + du;
         float v = sy > 0 ? -dv : 1 + dv;
         vertices.push_back({centre.x + sx * ex, centre.y + sy * ey, sx * ex, sy * ey, half.x, half.y, radius,
-                            static_cast<float>(q.fill), u, v, c[0], c[1], c[2], c[3]});
+                            static_cast<float>(q.fill), u, v, c[0], c[1], c[2], c[3], q.wipe});
     };
     vertex(-1, -1);
     vertex(1, -1);
@@ -314,6 +325,7 @@ void UiRenderer::State::addImage(const UiElement& e, const Image& image) {
     q.radius = image.cornerRadius * std::abs(e.scale);
     premultiply(times(image.color, image.tint), e.alpha, q.premultiplied);
     if (q.premultiplied[3] <= 0) return;
+    if (image.material && image.material->hasFloat("_Wipe")) q.wipe = image.material->getFloat("_Wipe");
     if (image.sprite) {
         q.texture = spriteTexture(image.sprite);
         if (!q.texture) return;

@@ -45,10 +45,12 @@ constexpr std::array<std::string_view, 9> iapPanelKeys = {
     "successTitle", "successMessage", "failTitle", "failMessage", "ok",
     "messageTitle", "waiting",        "removeAds", "adsRemoved"};
 constexpr std::array<std::string_view, 2> rateUsPanelKeys = {"rateus", "later"};
+constexpr std::array<std::string_view, 6> servicesPanelKeys = {
+    "consentTitle", "consentMessage", "consentOk", "restorePurchases", "adHeading", "adTutorial"};
 constexpr std::array<std::string_view, 2> tutorialIntroKeys = {"title", "ok"};
 constexpr std::array<std::string_view, 4> connectionPanelKeys = {"title", "message", "retry", "waiting"};
 constexpr std::array<std::string_view, 2> lobbyKeys = {"tapToStart", "pressAnyKey"};
-constexpr std::array<std::string_view, 3> settingsPanelKeys = {"music", "sound", "joystick"};
+constexpr std::array<std::string_view, 4> settingsPanelKeys = {"music", "sound", "joystick", "reducedMotion"};
 constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "crossOverAllCubeText",   "firstFallMessage",       "playerFreeText",      "menuButtonHandText",
     "settingsButtonHandText", "joystickButtonHandText", "closeMenuText",       "tapJoyStickText",
@@ -68,6 +70,7 @@ static_assert(restartPanelKeys.size() == fieldCount<RestartPanelLang>());
 static_assert(showHintPanelKeys.size() == fieldCount<ShowHintPanelLang>());
 static_assert(iapPanelKeys.size() == fieldCount<IAPPanelLang>());
 static_assert(rateUsPanelKeys.size() == fieldCount<RateUsPanelLang>());
+static_assert(servicesPanelKeys.size() == fieldCount<ServicesPanelLang>());
 static_assert(tutorialIntroKeys.size() == fieldCount<TutorialIntroLang>());
 static_assert(connectionPanelKeys.size() == fieldCount<GSConnectionTestPanelLang>());
 static_assert(tutorialPanelKeys.size() == fieldCount<TutorialPanelLang>());
@@ -90,7 +93,7 @@ constexpr TopKey record(std::string_view key, const std::array<std::string_view,
     return {key, false, fields.data(), N};
 }
 
-constexpr std::array<TopKey, 18> languageFileKeys = {
+constexpr std::array<TopKey, 19> languageFileKeys = {
     text("watchVideo", true),
     text("introduction", true),
     text("gameover"),
@@ -109,6 +112,7 @@ constexpr std::array<TopKey, 18> languageFileKeys = {
     record("gamePanel", gamePanelKeys),
     record("lobby", lobbyKeys),
     record("settingsPanel", settingsPanelKeys),
+    record("servicesPanel", servicesPanelKeys),
 };
 static_assert(languageFileKeys.size() == fieldCount<LanguageDO>());
 

@@ -360,6 +360,7 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
     auto step = [&] {
         e.step(dt);
         ++clock.frames;
+        if (options.afterFrame) options.afterFrame(e);
         for (const auto& character : rules.playerCubes)
             if (const PlayerBase* p = characterOf(character);
                 p && p->falling && rules.outcome == SimulationOutcome::Undecided)

@@ -36,6 +36,8 @@ struct SimulationOptions {
     double maxSeconds = 300;
     int32_t fps = 60;
     uint64_t seed = 1;
+    // Runs after every frame, for tools that film the run.
+    std::function<void(Engine&)> afterFrame;
 };
 
 enum class SimulationOutcome { Won, Lost, Undecided };

@@ -4,6 +4,7 @@
 #include "engine/json.h"
 #include "engine/log.h"
 #include "services/json_text.h"
+#include "services/receipt.h"
 
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,30 @@ constexpr std::pair<const char*, const char*> tableShapes[] = {
     {"achievement", "device_id name"},
     {"outbox", "id request_id event_key attributes"},
 };
+
+// Tables added after the first version of the file: made on opening where missing, so a file of an
+// earlier run keeps its account. Each holds a record of what happened and nothing the game reads back.
+constexpr const char* laterTablesSql = R"(
+CREATE TABLE IF NOT EXISTS purchase(
+    transaction_id TEXT NOT NULL PRIMARY KEY,
+    device_id      TEXT NOT NULL,
+    product_id     TEXT NOT NULL,
+    amount         INTEGER NOT NULL,
+    purchased_at   INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS app_event(
+    id         INTEGER PRIMARY KEY,
+    device_id  TEXT NOT NULL,
+    name       TEXT NOT NULL,
+    parameters TEXT NOT NULL,
+    at         INTEGER NOT NULL
+);
+)";
+constexpr const char* selectPurchaseSql = "SELECT 1 FROM purchase WHERE transaction_id = ?1";
+constexpr const char* insertPurchaseSql =
+    "INSERT INTO purchase(transaction_id, device_id, product_id, amount, purchased_at) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* insertAppEventSql =
+    "INSERT INTO app_event(device_id, name, parameters, at) VALUES (?1, ?2, ?3, ?4)";
 
 constexpr const char* selectDeviceSql = "SELECT device_id FROM device WHERE id = 1";
 constexpr const char* insertDeviceSql = "INSERT INTO device(id, device_id) VALUES (1, ?1)";
@@ -187,11 +212,27 @@ std::string makeRandomId() {
 
 LocalBackend::LocalBackend(LocalBackendConfig config, Log& log)
     : config_(std::move(config)), log_(log), file_(config_.databasePath, backendKind, log) {
+    addLaterTables();
     loadDeviceId();
     loadPackages(config_.packagesFile);
 }
 
 LocalBackend::~LocalBackend() = default;
+
+void LocalBackend::addLaterTables() {
+    sqlite3* db = file_.db();
+    if (!db) return;
+    // Another copy of the game making the file at this moment holds it for a little while: wait for it
+    // as the opening does, then go back to the short wait of a frame.
+    sqlite3_busy_timeout(db, openBusyWaitMs);
+    char* message = nullptr;
+    const int made = sqlite3_exec(db, laterTablesSql, nullptr, nullptr, &message);
+    sqlite3_busy_timeout(db, frameBusyWaitMs);
+    if (made != SQLITE_OK)
+        log_.write("backend: could not add the purchase and app-event tables to " + location() + ": " +
+                   (message ? message : "unknown error") + "; no coin package can be granted");
+    sqlite3_free(message);
+}
 
 void LocalBackend::loadDeviceId() {
     const auto read = [this] {
@@ -351,12 +392,51 @@ BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEvent
         return {};
     }
     for (const auto& p : packages_)
-        if (p.eventName == key) {
-            if (!config_.verifyPurchase || !config_.verifyPurchase(request, p))
-                return {{{"purchase", "UNVERIFIED"}}};
-            return changeBalance(deviceId, p.amount);
-        }
+        if (p.eventName == key) return grantPackage(deviceId, p, request);
     return {{{"eventKey", "UNRECOGNISED"}}};
+}
+
+BackendAnswer LocalBackend::grantPackage(std::string_view deviceId, const ProductSource& package,
+                                         const LogEventRequest& request) {
+    const auto text = textAttribute(request, "receipt");
+    if (!text) return {{{"receipt", "REQUIRED"}}};
+    std::string error;
+    const std::optional<Receipt> receipt = parseReceipt(*text, &error);
+    if (!receipt) {
+        log_.write("backend: refused \"" + request.eventKey + "\": " + error);
+        return {{{"receipt", "MALFORMED"}}};
+    }
+    if (config_.receiptKey.empty()) return {{{"receipt", "NO_KEY"}}};
+    if (!verifyReceipt(*receipt, config_.receiptKey)) {
+        log_.write("backend: refused \"" + request.eventKey + "\": the receipt of transaction " +
+                   receipt->transactionId + " does not carry the store's signature");
+        return {{{"receipt", "INVALID_SIGNATURE"}}};
+    }
+    if (receipt->productId != package.id) return {{{"receipt", "WRONG_PRODUCT"}}};
+    SqliteStatement used(file_.statement(selectPurchaseSql));
+    const int rc = used.text(1, receipt->transactionId).step();
+    if (rc == SQLITE_ROW) return {{{"receipt", "ALREADY_USED"}}};
+    if (rc != SQLITE_DONE) return {databaseError("look up transaction " + receipt->transactionId)};
+    BackendAnswer answer = changeBalance(deviceId, package.amount);
+    if (answer.hasErrors()) return answer;
+    SqliteStatement insert(file_.statement(insertPurchaseSql));
+    if (insert.text(1, receipt->transactionId)
+            .text(2, deviceId)
+            .text(3, receipt->productId)
+            .integer(4, package.amount)
+            .integer(5, receipt->purchasedAt)
+            .step() != SQLITE_DONE)
+        return {databaseError("record transaction " + receipt->transactionId)};
+    return {};
+}
+
+bool LocalBackend::recordAppEvent(std::string_view deviceId, std::string_view name, std::string_view parameters,
+                                  int64_t at) {
+    SqliteStatement insert(file_.statement(insertAppEventSql));
+    if (insert.text(1, deviceId).text(2, name).text(3, parameters).integer(4, at).step() == SQLITE_DONE)
+        return true;
+    databaseError("record app event \"" + std::string(name) + "\"");
+    return false;
 }
 
 BackendAnswer LocalBackend::changeBalance(std::string_view deviceId, int64_t amount) {

@@ -24,9 +24,9 @@ struct LocalBackendConfig {
     std::filesystem::path packagesFile;
     // The "hintcoin" balance of an account made by device authentication.
     int32_t startingCoins = 3;
-    // Whether a package's event proves a purchase (a verified receipt among its attributes). Coins come
-    // only from a package event this accepts; without a check, every package event is refused.
-    std::function<bool(const LogEventRequest& request, const ProductSource& package)> verifyPurchase;
+    // The key the store signs purchase receipts with (assets/Store/receipt.key in the shipped game); while
+    // it is empty no coin package is granted.
+    std::string receiptKey;
 };
 
 // The error member and value of an answer that the backend file could not give because another process
@@ -75,6 +75,10 @@ class LocalBackend {
     BackendAnswer logEvent(std::string_view deviceId, const LogEventRequest& request,
                            std::string_view requestId, std::optional<AchievementEarnedMessage>& earned);
     PropertySetAnswer propertySet(std::string_view shortCode);
+    // Keeps one app event ("activateApp", "levelAchieved") with its parameters and the
+    // time it happened, for whoever looks at the file later.
+    bool recordAppEvent(std::string_view deviceId, std::string_view name, std::string_view parameters,
+                        int64_t at);
 
     // ---- The client's outbox of durable requests ----
 
@@ -100,6 +104,11 @@ class LocalBackend {
     BackendAnswer applyEvent(std::string_view deviceId, const LogEventRequest& request,
                              std::optional<AchievementEarnedMessage>& earned);
     BackendAnswer changeBalance(std::string_view deviceId, int64_t amount);
+    // A coin package event: granted only for a receipt the store signed, for that package, whose
+    // transaction has not been granted before; the amount is the package list's.
+    BackendAnswer grantPackage(std::string_view deviceId, const ProductSource& package,
+                               const LogEventRequest& request);
+    void addLaterTables();
     bool recordEvent(std::string_view deviceId, const LogEventRequest& request, std::string_view requestId);
     BackendErrors databaseError(std::string_view what);
 

@@ -180,8 +180,9 @@ void LocalBackendClient::sendScriptMessage(ScriptMessage message) {
 }
 
 std::unique_ptr<BackendClient> createGameBackendClient(BackendMode mode, const std::string& dataDir,
-                                                       Engine& engine) {
+                                                       Engine& engine, std::string receiptKey) {
     LocalBackendConfig config;
+    config.receiptKey = std::move(receiptKey);
     config.databasePath = LocalBackend::fileIn(dataDir).string();
     config.packagesFile = LocalBackend::packagesFileIn(engine.resources().root());
     return std::make_unique<LocalBackendClient>(std::move(config), mode, engine.log(), engine.time());

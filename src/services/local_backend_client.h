@@ -71,8 +71,8 @@ class LocalBackendClient : public BackendClient {
 };
 
 // The game's backend client for the `--backend` choice: the backend file in `dataDir`, the package set
-// from the engine's assets.
+// from the engine's assets, receipts checked with `receiptKey`.
 std::unique_ptr<BackendClient> createGameBackendClient(BackendMode mode, const std::string& dataDir,
-                                                       Engine& engine);
+                                                       Engine& engine, std::string receiptKey = {});
 
 } // namespace quarro

@@ -18,6 +18,7 @@
 #include <vector>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -187,6 +188,37 @@ TEST_F(GameBinary, WithoutADisplayItSaysWhatWorks) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("no display found"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("--headless"), std::string::npos);
+}
+
+// A coin package bought from the menu's shop through the store's sheet, confirmed by itself: the
+// backend's balance rises by the package's amount once, and the store account keeps the transaction.
+TEST_F(GameBinary, ACoinPackageBoughtInTheShopReachesTheBackendOnce) {
+    fs::path script = dir / "buy.txt";
+    std::ofstream(script) << "wait 4\nkey Return\nwait 2\nclick Canvas/GamePanel/MenuButton\nwait 0.5\n"
+                             "click Canvas/Menu/MainMenu/ButtonShop\nwait 0.5\n"
+                             "click Canvas/Menu/Shop/Card/Products/Coins5\nwait 2\nquit\n";
+    const fs::path ledger = dir / "account" / "ledger.sqlite3";
+    ProgramRun r = run("", "--headless --quit-after 60 --level 1 --store-sheet confirm --ads off --store-account " +
+                               ledger.string() + " --input-script " + script.string() + " " + dataDir());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("ProcessPurchase: PASS. Product: 'net.halvedge.quarrovessa.iap.coins5'"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("ads: switched off"), std::string::npos) << r.output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data" / "quarro-backend.sqlite3").string().c_str(), &db), SQLITE_OK);
+    const auto single = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string value;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return value;
+    };
+    EXPECT_EQ(single("SELECT hintcoin FROM account"), "8");
+    EXPECT_EQ(single("SELECT count(*) FROM purchase"), "1");
+    EXPECT_EQ(single("SELECT count(*) FROM app_event WHERE name = 'levelAchieved'"), "1");
+    sqlite3_close(db);
+    EXPECT_TRUE(fs::exists(ledger));
 }
 
 TEST_F(GameBinary, OffscreenScreenshotIsNotBlank) {

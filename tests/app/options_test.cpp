@@ -34,6 +34,40 @@ TEST(Options, GoodCommandLines) {
     EXPECT_EQ(*shot.options.frames, 1) << "a screenshot alone draws one frame";
 }
 
+TEST(Options, ServicesOptions) {
+    const Options defaults = parseOptions({}).options;
+    EXPECT_TRUE(defaults.ads);
+    EXPECT_EQ(defaults.storeSheet, SheetAnswer::Ask);
+    EXPECT_EQ(defaults.storeAccount, "");
+    EXPECT_EQ(defaults.receiptKey, "");
+    EXPECT_FALSE(defaults.recordLinks);
+
+    const std::string key = std::string(QUARRO_ASSETS_DIR) + "/Store/receipt.key";
+    auto r = parseOptions({"--ads", "off", "--store-sheet", "confirm", "--store-account", "/tmp/ledger.sqlite3",
+                           "--receipt-key", key, "--links=record"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_FALSE(r.options.ads);
+    EXPECT_EQ(r.options.storeSheet, SheetAnswer::Confirm);
+    EXPECT_EQ(r.options.storeAccount, "/tmp/ledger.sqlite3");
+    EXPECT_EQ(r.options.receiptKey, key);
+    EXPECT_TRUE(r.options.recordLinks);
+    EXPECT_EQ(parseOptions({"--store-sheet", "cancel"}).options.storeSheet, SheetAnswer::Cancel);
+    EXPECT_TRUE(parseOptions({"--ads", "on"}).options.ads);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* mentions;
+    } bad[] = {
+        {{"--ads", "yes"}, "--ads must be 'on' or 'off', not 'yes'"},
+        {{"--store-sheet", "maybe"}, "--store-sheet must be 'ask', 'confirm' or 'cancel'"},
+        {{"--store-account", ""}, "--store-account needs a file"},
+        {{"--receipt-key", "/no/such/key"}, "--receipt-key must be an existing file, not '/no/such/key'"},
+        {{"--links", "browser"}, "--links must be 'open' or 'record'"},
+    };
+    for (const auto& c : bad)
+        EXPECT_NE(parseOptions(c.args).error.find(c.mentions), std::string::npos) << c.args[0];
+}
+
 TEST(Options, BackendIsLocalOfflineOrAServerAddress) {
     const struct {
         const char* value;

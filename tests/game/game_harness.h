@@ -10,6 +10,7 @@
 #include "store/settings_store.h"
 #include "play/player.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/intro_video_player.h"
 
 #include <filesystem>
 #include <functional>
@@ -124,6 +125,14 @@ class GameWorld {
                 return boardReleased();
             },
             15);
+    }
+    // A level that brings a new piece kind opens its intro video over the board: closed as a player
+    // would, with its close button's handler. True when no video is left open.
+    bool closeIntroVideo() {
+        IntroVideoPlayer* video = scene().findComponent<IntroVideoPlayer>();
+        if (!video || !video->object().activeInHierarchy()) return true;
+        video->closeVideoPanel();
+        return runUntil([video] { return !video->object().activeInHierarchy(); }, 5);
     }
     // Presses the submit key once the level's introduction can be skipped.
     void skipIntroduction() {

@@ -156,8 +156,10 @@ TEST(GameLevel, WinningTheLastLevelLeadsToTheFinishEveryTime) {
             EXPECT_FALSE(world.transition().gameToGame) << round;
             EXPECT_EQ(world.settings().getLastLevel(), 3);
             EXPECT_EQ(script.lastLevel, 2);
-            // Without credits in the scene, the finish ends on the level selection.
-            ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/LevelSelection"); }, 4)) << round;
+            // The finish ends in the credits, and the credits on the level selection.
+            ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/Credits"); }, 4)) << round;
+            ASSERT_TRUE(world.runUntil([&] { return !world.shown("Canvas/Credits"); }, 45)) << round;
+            EXPECT_TRUE(world.shown("Canvas/LevelSelection"));
             EXPECT_FALSE(world.shown("Canvas/GamePanel"));
             EXPECT_EQ(script.getPlayerCount(), 0);
         }

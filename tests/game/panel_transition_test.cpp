@@ -34,6 +34,8 @@ std::unique_ptr<GameWorld>
 worldWithRecorders(Recorders& r, std::optional<int32_t> stored,
                    const std::function<void(const PlayerController&)>& before = {}) {
     auto world = std::make_unique<GameWorld>(stored, before, [&r](Scene& scene) {
+        // The recorder stands in for the scene's own ad policy.
+        if (auto* own = scene.findComponent<LevelAdPolicy>()) own->object().destroyComponent(*own);
         GameObject& services = scene.createObject("Services");
         r.ads = &services.addComponent<AdRecorder>();
     });

@@ -3,13 +3,19 @@
 #include "game_harness.h"
 
 #include "content/scenes/ui_parts.h"
+#include "engine/log.h"
 #include "engine/render.h"
+#include "engine/resources.h"
 #include "engine/ui.h"
+#include "level/level_controller.h"
+#include "presentation/level_button_fade.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +98,7 @@ TEST(DiagonalView, InLevelSixASwipeTowardTheUpperRightMovesZodeTowardTheUpperRig
         SCOPED_TRACE(named(size));
         SizedGameWorld world(shippedContent(), size, [](const PlayerController& pc) { pc.setLastLevel(5); });
         ASSERT_TRUE(world.startLevel(6));
+        ASSERT_TRUE(world.closeIntroVideo());
         GameObject& zode = *world.script().playerCubes.at(0);
         const Vec3 before = world.onScreen(zode.worldPosition());
         const Vec2 centre{static_cast<float>(size.width) / 2, static_cast<float>(size.height) / 2};
@@ -104,11 +111,35 @@ TEST(DiagonalView, InLevelSixASwipeTowardTheUpperRightMovesZodeTowardTheUpperRig
     }
 }
 
+// The shipped level with the most cells: the board that is hardest to frame.
+int32_t largestShippedLevel() {
+    const Resources shipped{shippedContent()};
+    Log log;
+    const LevelController levels{shipped, log};
+    int32_t largest = 0;
+    size_t mostCells = 0;
+    for (const std::string& name : shipped.list("Levels")) {
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) continue;
+        const int32_t number = std::stoi(name);
+        const std::optional<LevelDO> level = levels.LoadLevelData(number);
+        if (!level || level->level.empty()) continue;
+        const size_t cells = level->level.size() * level->level.front().row.size();
+        if (cells > mostCells) {
+            mostCells = cells;
+            largest = number;
+        }
+    }
+    return largest;
+}
+
 TEST(DiagonalView, TheWholeBoardIsInViewOnEveryScreen) {
+    const int32_t largest = largestShippedLevel();
+    ASSERT_GT(largest, 0) << "no shipped level could be read";
     for (ScreenSize size : kScreens) {
-        SCOPED_TRACE(named(size));
-        SizedGameWorld world(shippedContent(), size, [](const PlayerController& pc) { pc.setLastLevel(19); });
-        ASSERT_TRUE(world.startLevel(20));
+        SCOPED_TRACE(named(size) + ", level " + std::to_string(largest));
+        SizedGameWorld world(shippedContent(), size,
+                             [largest](const PlayerController& pc) { pc.setLastLevel(largest - 1); });
+        ASSERT_TRUE(world.startLevel(largest));
         const auto& grid = world.script().platformCubes;
         int seen = 0;
         for (int32_t r = 0; r < grid.height(); ++r)
@@ -139,7 +170,8 @@ void showWithParents(GameObject* o) {
 }
 
 // Every element of the panel at `path` (shown for the check) lies inside the screen with a margin,
-// apart from the veils that cover the whole screen on purpose; its words are of a readable size.
+// apart from the veils that cover the whole screen and the cloud backdrop that runs off its edges, both on
+// purpose; its words are of a readable size.
 void expectPanelInside(SizedGameWorld& world, const std::string& path) {
     SCOPED_TRACE(path);
     GameObject* panel = world.scene().findAny(path);
@@ -150,7 +182,7 @@ void expectPanelInside(SizedGameWorld& world, const std::string& path) {
     const auto w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
     int checked = 0;
     for (const UiElement& e : world.engine.ui().collect(world.scene(), screen)) {
-        if (!isUnder(e.object, panel) || e.clipped) continue;
+        if (!isUnder(e.object, panel) || e.clipped || isUnder(e.object, panel->child("BgCloud"))) continue;
         const bool wholeScreen = e.box.min.x <= 0 && e.box.min.y <= 0 && e.box.max.x >= w && e.box.max.y >= h;
         if (wholeScreen) continue;
         const std::string name = e.object->name();
@@ -273,6 +305,13 @@ void collectButtonTexts(const GameObject& o, bool underButton, std::vector<const
 TEST(Readability, EveryButtonTextStandsOutFromItsButton) {
     SizedGameWorld world(shippedContent(), kScreens[0]);
     ASSERT_TRUE(world.settle());
+    // The level buttons draw themselves in one after another, so the more levels there are, the
+    // longer after the fade the last one is whole: the writing is judged on the whole buttons.
+    ASSERT_TRUE(world.runUntil([&world] {
+        for (const LevelButtonFade* fade : world.scene().findComponents<LevelButtonFade>())
+            if (fade->currentColor.a < 1) return false;
+        return true;
+    }));
     std::vector<const Text*> texts;
     for (const GameObject* root : world.scene().roots())
         collectButtonTexts(*root, false, texts);

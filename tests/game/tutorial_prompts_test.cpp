@@ -28,15 +28,18 @@ class PromptWorld : public GameWorld {
 
     TutorialController& prompts() { return *scene().findComponent<TutorialController>(); }
     // Level `level` started (also a locked one), its introduction pressed through and its board released.
+    // A level that brings a new piece kind opens its intro video first; it is closed as a player would.
     bool play(int32_t level) {
         if (!settle()) return false;
         script().selectLevel(level);
-        return runUntil(
-            [this] {
-                skipIntroduction();
-                return boardReleased();
-            },
-            15);
+        if (!runUntil(
+                [this] {
+                    skipIntroduction();
+                    return boardReleased();
+                },
+                15))
+            return false;
+        return closeIntroVideo();
     }
     PlayerBase& first() { return *script().playerCubes.front()->getComponent<PlayerBase>(); }
     // A tap on the centre of the object at `path`; whatever lies on top there takes it.

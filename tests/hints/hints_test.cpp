@@ -130,6 +130,12 @@ TEST(Hints, WithNoCoinsThereIsNoHint) {
     EXPECT_EQ(world.script().hintCount->text, "0");
     world.hintButton().click();
     EXPECT_FALSE(world.shown(kQuestion));
+    // Without coins the hint button leads to the shop, which holds the game while it is open.
+    EXPECT_TRUE(world.shown("Canvas/Menu/Shop"));
+    EXPECT_TRUE(world.player(0).paused);
+    world.scene().findAny("Canvas/Menu/Shop/ButtonBack")->getComponent<Button>()->click();
+    world.step();
+    EXPECT_FALSE(world.shown("Canvas/Menu/Shop"));
     EXPECT_FALSE(world.player(0).paused);
 
     // The balance drops while the question is open: yes gives nothing and spends nothing.
@@ -163,7 +169,8 @@ TEST(Hints, NoHintWithoutASpendTheBackendAccepted) {
     ASSERT_TRUE(world.runUntil([&] { return !world.hints().awaitingSpend(); }));
     world.step(5);
     EXPECT_TRUE(world.ghosts().empty());
-    EXPECT_FALSE(world.player(0).paused);
+    // Too few coins: the shop opens over the paused board instead of a hint.
+    EXPECT_TRUE(world.player(0).paused);
     EXPECT_TRUE(world.hintButton().interactable);
     EXPECT_EQ(GameScript::user.getCoinNumber(), 0);
     EXPECT_EQ(world.backendBalance(), 0);

@@ -67,6 +67,16 @@ constexpr std::array<TextKey<RateUsPanelLang>, 2> rateUsKeys{{
 }};
 static_assert(sizeof(RateUsPanelLang) == rateUsKeys.size() * sizeof(std::string));
 
+constexpr std::array<TextKey<ServicesPanelLang>, 6> servicesKeys{{
+    {"consentTitle", &ServicesPanelLang::consentTitle},
+    {"consentMessage", &ServicesPanelLang::consentMessage},
+    {"consentOk", &ServicesPanelLang::consentOk},
+    {"restorePurchases", &ServicesPanelLang::restorePurchases},
+    {"adHeading", &ServicesPanelLang::adHeading},
+    {"adTutorial", &ServicesPanelLang::adTutorial},
+}};
+static_assert(sizeof(ServicesPanelLang) == servicesKeys.size() * sizeof(std::string));
+
 constexpr std::array<TextKey<TutorialIntroLang>, 2> tutorialIntroKeys{{
     {"title", &TutorialIntroLang::title},
     {"ok", &TutorialIntroLang::ok},
@@ -137,10 +147,11 @@ constexpr std::array<TextKey<LobbyLang>, 2> lobbyKeys{{
 }};
 static_assert(sizeof(LobbyLang) == lobbyKeys.size() * sizeof(std::string));
 
-constexpr std::array<TextKey<SettingsPanelLang>, 3> settingsPanelKeys{{
+constexpr std::array<TextKey<SettingsPanelLang>, 4> settingsPanelKeys{{
     {"music", &SettingsPanelLang::music},
     {"sound", &SettingsPanelLang::sound},
     {"joystick", &SettingsPanelLang::joystick},
+    {"reducedMotion", &SettingsPanelLang::reducedMotion},
 }};
 static_assert(sizeof(SettingsPanelLang) == settingsPanelKeys.size() * sizeof(std::string));
 
@@ -163,15 +174,15 @@ constexpr std::array<ListKey, 3> languageListKeys{{
 }};
 
 // The panel sections, in the order of the record; the size check covers the top-level record.
-constexpr std::array<std::string_view, 11> languageSections{
+constexpr std::array<std::string_view, 12> languageSections{
     "restartPanel",  "showHintPanel", "quitGamePanel", "iapPanel", "rateUsPanel", "tutorialPanel",
-    "tutorialIntro", "gSConnectionTestPanelLang", "gamePanel", "lobby", "settingsPanel"};
+    "tutorialIntro", "gSConnectionTestPanelLang", "gamePanel", "lobby", "settingsPanel", "servicesPanel"};
 static_assert(sizeof(LanguageDO) ==
               languageTextKeys.size() * sizeof(std::string) +
                   languageListKeys.size() * sizeof(std::vector<std::string>) + sizeof(RestartPanelLang) +
                   2 * sizeof(ShowHintPanelLang) + sizeof(IAPPanelLang) + sizeof(RateUsPanelLang) +
                   sizeof(TutorialPanelLang) + sizeof(TutorialIntroLang) + sizeof(GSConnectionTestPanelLang) +
-                  sizeof(GamePanelLang) + sizeof(LobbyLang) + sizeof(SettingsPanelLang));
+                  sizeof(GamePanelLang) + sizeof(LobbyLang) + sizeof(SettingsPanelLang) + sizeof(ServicesPanelLang));
 
 bool isBlank(std::string_view text) {
     for (char c : text)
@@ -270,6 +281,7 @@ TEST_F(ShippedLanguages, EveryFileHasEveryKeyWorded) {
         expectSection(file, "gamePanel", language->gamePanel, gamePanelKeys);
         expectSection(file, "lobby", language->lobby, lobbyKeys);
         expectSection(file, "settingsPanel", language->settingsPanel, settingsPanelKeys);
+        expectSection(file, "servicesPanel", language->servicesPanel, servicesKeys);
     }
 }
 

@@ -26,7 +26,11 @@ class MenuWorld : public GameWorld {
     explicit MenuWorld(std::optional<int32_t> storedLastLevel = std::nullopt,
                        const std::function<void(const PlayerController&)>& before = {})
         : GameWorld(storedLastLevel, before,
-                    [](Scene& scene) { scene.createObject("Ads").addComponent<LossRecorder>(); }),
+                    [](Scene& scene) {
+                        // The recorder stands in for the scene's own ad policy.
+                        if (auto* own = scene.findComponent<LevelAdPolicy>()) own->object().destroyComponent(*own);
+                        scene.createObject("Ads").addComponent<LossRecorder>();
+                    }),
           losses(scene().findComponent<LossRecorder>()) {}
 
     Menu& menu() { return *scene().findComponent<Menu>(); }
@@ -83,15 +87,22 @@ TEST(MenuPages, OnTheLevelSelectionPagesDrawTheLevelButtonsBackUntilTheLastPageC
     MenuWorld world;
     ASSERT_TRUE(world.settle());
     Menu& menu = world.menu();
+    // Each button fired its own reveal ("drawLevelButton") as it drew itself in; the menu's come after.
+    const size_t revealed1 = world.levelButtonAnimator(1).firedTriggers().size();
+    const size_t revealed2 = world.levelButtonAnimator(2).firedTriggers().size();
+    auto since = [&](int32_t level, size_t from) {
+        const std::vector<std::string>& all = world.levelButtonAnimator(level).firedTriggers();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    };
     world.press("Canvas/LevelSelection/MenuButton");
     EXPECT_TRUE(menu.isMenuOpen);
-    EXPECT_TRUE(world.levelButtonAnimator(1).firedTriggers().empty());
+    EXPECT_TRUE(since(1, revealed1).empty());
 
     world.press("Canvas/Menu/MainMenu/ButtonSettings");
     EXPECT_TRUE(menu.isSettingsOpen);
     EXPECT_TRUE(world.shown("Canvas/Menu/Settings"));
     EXPECT_FALSE(menu.isLevelButtonsOpened);
-    EXPECT_EQ(world.levelButtonAnimator(2).firedTriggers(), std::vector<std::string>{"drawBackward"});
+    EXPECT_EQ(since(2, revealed2), std::vector<std::string>{"drawBackward"});
 
     // The shop replaces the settings page; the buttons stay back until both are gone.
     menu.openMarket();
@@ -111,7 +122,7 @@ TEST(MenuPages, OnTheLevelSelectionPagesDrawTheLevelButtonsBackUntilTheLastPageC
     EXPECT_TRUE(menu.isLevelButtonsOpened);
     const std::vector<std::string> expected = {"drawBackward", "drawLevelButton", "drawBackward",
                                                "drawLevelButton"};
-    EXPECT_EQ(world.levelButtonAnimator(1).firedTriggers(), expected);
+    EXPECT_EQ(since(1, revealed1), expected);
 }
 
 TEST(MenuPages, TheShopOpensOnlyWithTheBackendAndReplacesTheSettingsPage) {

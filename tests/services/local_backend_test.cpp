@@ -26,17 +26,17 @@ LogEventRequest coinsAdd(int64_t amount) {
     return {kCoinsAddEvent, {{"amount", amount}}, true};
 }
 
-// Stands in for the receipt check of the purchase side: a "receipt" attribute of "valid" proves the buy.
-LocalBackendConfig withPurchaseCheck(LocalBackendConfig config) {
-    config.verifyPurchase = [](const LogEventRequest& request, const ProductSource&) {
-        auto it = request.attributes.find("receipt");
-        return it != request.attributes.end() && it->second == EventAttribute(std::string("valid"));
-    };
-    return config;
-}
-
-LogEventRequest bought(const char* eventKey, const char* receipt = "valid") {
-    return {eventKey, {{"receipt", std::string(receipt)}}, true};
+// A package bought through the store: its event with a receipt signed for that package's product,
+// a new transaction each time.
+LogEventRequest bought(const char* eventKey) {
+    static int transaction = 0;
+    const std::map<std::string, std::string> products = {
+        {"coinPackage1", "net.halvedge.quarrovessa.iap.coins5"},
+        {"coinPackage2", "net.halvedge.quarrovessa.iap.coins15"},
+        {"coinPackage4", "net.halvedge.quarrovessa.iap.coins100"}};
+    return {eventKey,
+            {{"receipt", testing::signedReceipt(products.at(eventKey), "bought-" + std::to_string(++transaction))}},
+            true};
 }
 
 TEST(LocalBackend, UnknownDeviceIsNotAuthorizedUntilItAuthenticates) {
@@ -95,35 +95,126 @@ TEST(LocalBackend, BalanceChangesAndTheirLimits) {
          {kCoinsAddEvent, {{"amount", std::string("5")}}, false},
          {{"amount", "REQUIRED"}},
          3},
-        {"package 1 bought", bought("coinPackage1"), {}, 8},
-        {"package 4 bought", bought("coinPackage4"), {}, 103},
-        // A package's bare event key is no proof of a purchase.
-        {"package 1 without a receipt", {"coinPackage1", {}, true}, {{"purchase", "UNVERIFIED"}}, 3},
-        {"package 1 with a receipt the check refuses", bought("coinPackage1", "forged"),
-         {{"purchase", "UNVERIFIED"}}, 3},
+        {"package 1 with its receipt",
+         {"coinPackage1", {{"receipt", testing::signedReceipt("net.halvedge.quarrovessa.iap.coins5", "t1")}}, true},
+         {},
+         8},
+        {"package 4 with its receipt",
+         {"coinPackage4", {{"receipt", testing::signedReceipt("net.halvedge.quarrovessa.iap.coins100", "t1")}}, true},
+         {},
+         103},
         {"an unknown event", {"coinPackage9", {}, true}, {{"eventKey", "UNRECOGNISED"}}, 3},
         {"an error report", {kErrorLogEvent, {{"methodName", std::string("m")}}, false}, {}, 3},
     };
     for (const auto& c : cases) {
         ScratchFolder folder;
         Log log;
-        LocalBackend backend(withPurchaseCheck(folder.config()), log);
+        LocalBackend backend(folder.config(), log);
         backend.authenticateDevice(backend.deviceId());
         EXPECT_EQ(event(backend, c.request).errors, c.errors) << c.what;
         EXPECT_EQ(balance(backend), c.balanceAfter) << c.what;
     }
 }
 
-TEST(LocalBackend, WithoutAPurchaseCheckNoEventGrantsCoins) {
+// A coin package is granted only for a receipt the store signed for that very package, once per
+// transaction, in the amount of the backend's own package list.
+TEST(LocalBackend, PackagesAreGrantedOnlyForVerifiedReceiptsOncePerTransaction) {
+    const std::string coins5 = "net.halvedge.quarrovessa.iap.coins5";
+    const std::string good = testing::signedReceipt(coins5, "t-good");
+    std::string forged = testing::signedReceipt(coins5, "t-forged");
+    forged[forged.size() - 3] = forged[forged.size() - 3] == 'a' ? 'b' : 'a';
+    const auto package1 = [](std::map<std::string, EventAttribute> attributes) {
+        return LogEventRequest{"coinPackage1", std::move(attributes), true};
+    };
+    struct Case {
+        const char* what;
+        std::vector<LogEventRequest> requests; // sent in order; the last one's answer is checked
+        BackendErrors errors;
+        int64_t balanceAfter; // from 3
+    } cases[] = {
+        {"a verified receipt", {package1({{"receipt", good}})}, {}, 8},
+        {"no receipt", {package1({})}, {{"receipt", "REQUIRED"}}, 3},
+        {"a receipt as a number", {package1({{"receipt", int64_t(5)}})}, {{"receipt", "REQUIRED"}}, 3},
+        {"a forged signature", {package1({{"receipt", forged}})}, {{"receipt", "INVALID_SIGNATURE"}}, 3},
+        {"signed with another key",
+         {package1({{"receipt", testing::signedReceipt(coins5, "t-other", "another-key")}})},
+         {{"receipt", "INVALID_SIGNATURE"}},
+         3},
+        {"a receipt that is not one", {package1({{"receipt", std::string("{\"store\":1}")}})},
+         {{"receipt", "MALFORMED"}}, 3},
+        {"the same receipt again", {package1({{"receipt", good}}), package1({{"receipt", good}})},
+         {{"receipt", "ALREADY_USED"}}, 8},
+        {"a receipt of the small package for the large one",
+         {{"coinPackage4", {{"receipt", good}}, true}},
+         {{"receipt", "WRONG_PRODUCT"}},
+         3},
+        {"an amount the client asks for",
+         {package1({{"receipt", good}, {"amount", int64_t(1000)}})},
+         {},
+         8},
+        {"a receipt for a product the backend does not sell",
+         {{"coinPackage9", {{"receipt", testing::signedReceipt("net.halvedge.quarrovessa.iap.coins9", "t9")}}, true}},
+         {{"eventKey", "UNRECOGNISED"}},
+         3},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        Log log;
+        LocalBackend backend(folder.config(), log);
+        backend.authenticateDevice(backend.deviceId());
+        BackendAnswer last;
+        for (const auto& request : c.requests)
+            last = event(backend, request);
+        EXPECT_EQ(last.errors, c.errors) << c.what;
+        EXPECT_EQ(balance(backend), c.balanceAfter) << c.what;
+    }
+}
+
+TEST(LocalBackend, WithoutAKeyNoPackageIsGranted) {
+    Log log;
+    LocalBackend backend({LocalBackend::memoryPath, testing::shippedPackages(), 3, {}}, log);
+    backend.authenticateDevice(backend.deviceId());
+    const LogEventRequest request{
+        "coinPackage1", {{"receipt", testing::signedReceipt("net.halvedge.quarrovessa.iap.coins5", "t")}}, true};
+    EXPECT_EQ(event(backend, request).errors, (BackendErrors{{"receipt", "NO_KEY"}}));
+    EXPECT_EQ(balance(backend), 3);
+}
+
+TEST(LocalBackend, AGrantedTransactionIsRecordedAndAnOlderFileGainsTheTable) {
+    ScratchFolder folder;
+    Log log;
+    {
+        LocalBackend backend(folder.config(), log);
+        backend.authenticateDevice(backend.deviceId());
+    }
+    {
+        RawDatabase raw(folder.backendFile());
+        raw.exec("DROP TABLE purchase; DROP TABLE app_event");
+    }
+    LocalBackend backend(folder.config(), log);
+    EXPECT_EQ(balance(backend), 3) << "the account of the older file is kept";
+    const LogEventRequest request{
+        "coinPackage2", {{"receipt", testing::signedReceipt("net.halvedge.quarrovessa.iap.coins15", "t-15")}}, true};
+    EXPECT_FALSE(event(backend, request).hasErrors());
+    EXPECT_TRUE(backend.recordAppEvent(backend.deviceId(), "activateApp", "{}", 1700000001));
+    RawDatabase raw(folder.backendFile());
+    EXPECT_EQ(raw.rows("SELECT transaction_id, product_id, amount FROM purchase"),
+              "t-15|net.halvedge.quarrovessa.iap.coins15|15");
+    EXPECT_EQ(raw.rows("SELECT name, parameters, at FROM app_event"), "activateApp|{}|1700000001");
+    EXPECT_EQ(balance(backend), 18);
+}
+
+// No client-side event credits coins: not a positive "coinsAdd", not a package's bare event key.
+TEST(LocalBackend, ClientCreditsWithoutAVerifiedPurchaseAreRefused) {
     ScratchFolder folder;
     Log log;
     LocalBackend backend(folder.config(), log);
     backend.authenticateDevice(backend.deviceId());
-    EXPECT_EQ(event(backend, bought("coinPackage1")).errors, (BackendErrors{{"purchase", "UNVERIFIED"}}));
+    EXPECT_EQ(event(backend, {"coinPackage1", {}, true}).errors, (BackendErrors{{"receipt", "REQUIRED"}}));
     EXPECT_EQ(event(backend, coinsAdd(5)).errors, (BackendErrors{{"amount", "CREDIT_REFUSED"}}));
     EXPECT_EQ(balance(backend), 3);
     // A balance near the top cannot be pushed past 32 bits by a verified purchase either.
-    LocalBackend checked(withPurchaseCheck(folder.config()), log);
+    LocalBackend& checked = backend;
     {
         RawDatabase raw(folder.backendFile());
         raw.exec("UPDATE account SET hintcoin = 2147483645");
@@ -134,7 +225,7 @@ TEST(LocalBackend, WithoutAPurchaseCheckNoEventGrantsCoins) {
 TEST(LocalBackend, ARequestIdIsAppliedOnceAndItsAnswerRepeated) {
     ScratchFolder folder;
     Log log;
-    LocalBackend backend(withPurchaseCheck(folder.config()), log);
+    LocalBackend backend(folder.config(), log);
     backend.authenticateDevice(backend.deviceId());
     EXPECT_FALSE(event(backend, coinsAdd(-2), "r1").hasErrors());
     EXPECT_FALSE(event(backend, coinsAdd(-2), "r1").hasErrors());

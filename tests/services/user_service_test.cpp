@@ -250,22 +250,29 @@ TEST(UserService, SpendingShowsTheLocalBalanceThenTheBackendsAndRefusesGoingBelo
     EXPECT_EQ(raw.rows("SELECT count(*) FROM outbox"), "0") << "answered requests leave the outbox";
 }
 
-TEST(UserService, APackageGrantsItsAmountOnlyForAVerifiedPurchase) {
-    for (const bool verified : {false, true}) {
-        SCOPED_TRACE(verified);
-        ScratchFolder folder;
-        LocalBackendConfig config = folder.config();
-        config.verifyPurchase = [verified](const LogEventRequest&, const ProductSource&) { return verified; };
-        Game game(config);
-        game.step(10);
-        game.user.credit(15);
-        game.service->buyCoinRequest("coinPackage2");
-        game.step(3);
-        // The backend's balance replaces the local one either way.
-        EXPECT_EQ(game.user.getCoinNumber(), verified ? 18 : 3);
-        RawDatabase raw(folder.backendFile());
-        EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), verified ? "18" : "3");
-    }
+TEST(UserService, BoughtPackageGrantsItsAmount) {
+    ScratchFolder folder;
+    Game game(folder.config());
+    game.step(10);
+    game.user.credit(15);
+    game.service->buyCoinRequest("coinPackage2",
+                                 testing::signedReceipt("net.halvedge.quarrovessa.iap.coins15", "t-1"));
+    game.step(3);
+    EXPECT_EQ(game.user.getCoinNumber(), 18);
+    RawDatabase raw(folder.backendFile());
+    EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), "18");
+}
+
+TEST(UserService, APackageWithoutAReceiptGrantsNothingAndTheBackendBalanceWins) {
+    ScratchFolder folder;
+    Game game(folder.config());
+    game.step(10);
+    game.user.credit(15);
+    game.service->buyCoinRequest("coinPackage2");
+    game.step(3);
+    EXPECT_EQ(game.user.getCoinNumber(), 3);
+    RawDatabase raw(folder.backendFile());
+    EXPECT_EQ(raw.rows("SELECT hintcoin FROM account"), "3");
 }
 
 TEST(UserService, ErrorAnswersOfTheRealBackendAreLoggedBackWithTheirFixedMessages) {

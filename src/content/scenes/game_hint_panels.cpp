@@ -10,6 +10,7 @@
 #include "play/hints.h"
 #include "play/player.h"
 #include "presentation/game_intro_animation.h"
+#include "presentation/intro_video_player.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/local_backend_client.h"
 #include "services/user_service.h"
@@ -78,10 +79,11 @@ UserService& backendService(Scene& scene, const GameSceneSetup& setup) {
         // No data folder: an account of this run only, so that nothing is written where nobody asked.
         LocalBackendConfig config;
         config.packagesFile = LocalBackend::packagesFileIn(engine.resources().root());
+        config.receiptKey = gameReceiptKey(engine, setup.services);
         client = std::make_unique<LocalBackendClient>(std::move(config), setup.backend, engine.log(),
                                                       engine.time());
     } else {
-        client = createGameBackendClient(setup.backend, setup.dataDir, engine);
+        client = createGameBackendClient(setup.backend, setup.dataDir, engine, gameReceiptKey(engine, setup.services));
     }
     GameObject& holder = scene.createObject("BackendManager");
     return holder.addComponent<UserService>(GameScript::user, std::move(client));
@@ -138,7 +140,7 @@ GSConnectionTestController& buildConnectionPanel(Scene& scene, GameObject& canva
 }
 
 // Plays one hint path of the level that `--level` started, once its board is released; an
-// introduction on the way is pressed through as a tap would.
+// introduction and an intro video on the way are pressed through as a tap would.
 class HintReplayStarter : public Component {
   public:
     Handle<GameScript> script;
@@ -152,6 +154,12 @@ class HintReplayStarter : public Component {
             using State = GameIntroAnimation::AnimationState;
             if (intro->state >= State::WAITING && intro->state <= State::FOREGROUND_WAIT)
                 intro->state = State::FOREGROUND_FADE_OUT;
+            return;
+        }
+        // The intro video that opens with a new piece kind is closed as its close control would be.
+        if (IntroVideoPlayer* video = scene().findComponent<IntroVideoPlayer>();
+            video && video->object().activeInHierarchy()) {
+            if (video->openClosePAnel) video->closeVideoPanel();
             return;
         }
         if (!boardReleased()) return;
@@ -203,6 +211,7 @@ void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, co
     service.gSConnectionTest = &connection;
     script.userService = &service;
     script.userCredit();
+    buildGameServices(scene, canvas, script, setup, service);
 
     GameObject& replay = scene.createObject("HintTest");
     auto& hintTest = replay.addComponent<HintTest>();

@@ -220,8 +220,6 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 }
 
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const LanguageDO& words) {
-    GameObject* card = nullptr;
-    GameObject& page = kit.card("Settings", menuRoot, {940, 520}, card);
     struct Switch {
         const char* name;
         Color colour;
@@ -237,35 +235,64 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
         {"ButtonJoystick", kPurple, &Menu::joystickButtonClick, &Menu::joystickOffCross, &drawJoystickSign,
          words.settingsPanel.joystick},
         {"ButtonUndo", kGold, &Menu::undoButtonClick, &Menu::undoOffCross,
-         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Arrow", "\xE2\x86\xB6", 110, c); },
-         words.gamePanel.undo}};
-    constexpr float kSize = 180, kGap = 215;
-    float x = -1.5f * kGap;
-    for (const Switch& s : switches) {
-        Button& button = kit.button(s.name, page, {x, 20}, {kSize, kSize}, s.colour, "", 0,
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Arrow", "\xE2\x86\xB6", 100, c); },
+         words.gamePanel.undo},
+        {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
+         [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Wave", "\xE2\x88\xBF", 100, c); },
+         words.settingsPanel.reducedMotion}};
+    // The switches in rows of three, each with its name under it; the card grows with the rows.
+    constexpr size_t kColumns = 3;
+    constexpr float kSize = 150, kColumnGap = 290, kRowGap = 300;
+    const size_t rows = (std::size(switches) + kColumns - 1) / kColumns;
+    const float height = kRowGap * static_cast<float>(rows) + 160;
+    GameObject* card = nullptr;
+    GameObject& page = kit.card("Settings", menuRoot, {940, height}, card);
+    for (size_t i = 0; i < std::size(switches); ++i) {
+        const Switch& s = switches[i];
+        const size_t row = i / kColumns, inRow = std::min(kColumns, std::size(switches) - row * kColumns);
+        const float x = kColumnGap * (static_cast<float>(i % kColumns) - static_cast<float>(inRow - 1) / 2);
+        const float y = height / 2 - 210 - kRowGap * static_cast<float>(row);
+        Button& button = kit.button(s.name, page, {x, y}, {kSize, kSize}, s.colour, "", 0,
                                     [&menu, press = s.press] { (menu.*press)(); });
         s.sign(kit, button.object(), ui::writingOn(s.colour));
         menu.*s.cross = &kit.cross(button.object(), kSize * 0.3f);
         // The switch's name under it, on the card.
-        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, -125}, {210, 64});
+        GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, y - 120}, {270, 64});
         kit.text(label, "Text", s.label, 40, kInk);
-        x += kGap;
     }
-    kit.button("ButtonBack", page, {400, 190}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
+    kit.button("ButtonBack", page, {400, height / 2 - 70}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
 }
 
-// The coin packages and the ad removal are offered here once purchases are wired in; until then the
-// page shows the shop's sign and can be closed.
-void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu) {
-    GameObject* card = nullptr;
-    GameObject& page = kit.card("Shop", menuRoot, {940, 600}, card);
-    drawCoin(kit, *card, {0, 60}, 200);
-    GameObject& products = kit.object("Products", page);
-    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -170}, {860, 180});
-    products.setShown(false);
-    kit.button("ButtonBack", page, {400, 230}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
+// The shop: the coin count, and the "Products" area that the purchases fill with their buttons. Its
+// "BgCloud" backdrop shows while the shop itself has paused the game (opened from the hint button).
+void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& script) {
+    GameObject& page = kit.object("Shop", menuRoot);
+    page.getComponent<RectTransform>()->stretch();
+    GameObject& backdrop = kit.object("BgCloud", page);
+    backdrop.getComponent<RectTransform>()->stretch();
+    kit.image(backdrop, kVeil, 0, true);
+    const float puffs[][3] = {{0.1f, 1, 380}, {0.5f, 1, 460}, {0.9f, 1, 400}, {0.2f, 0, 420}, {0.75f, 0, 480}};
+    for (size_t i = 0; i < std::size(puffs); ++i) {
+        GameObject& puff = kit.placed("Puff" + std::to_string(i + 1), backdrop, {puffs[i][0], puffs[i][1]}, {0, 0},
+                                      {puffs[i][2], puffs[i][2] * 0.62f});
+        kit.image(puff, Color::rgb(0xFFFFFF, 0.9f), puffs[i][2] * 0.31f);
+    }
+    backdrop.setShown(false);
+    GameObject& veil = kit.object("Veil", page);
+    veil.getComponent<RectTransform>()->stretch();
+    kit.image(veil, kVeil, 0, true);
+    // Narrow enough for a phone held upright (about 980 reference pixels across).
+    GameObject& card = kit.placed("Card", page, {0.5f, 0.5f}, {0, 0}, {940, 900});
+    kit.image(card, kCard, 56, true);
+    drawCoin(kit, card, {-90, 340}, 120);
+    Text& coins = kit.text(card, "CoinCount", "0", 84, kInk);
+    coins.object().getComponent<RectTransform>()->place({0.5f, 0.5f}, {60, 340}, {220, 120});
+    script.iapCoinText = &coins;
+    GameObject& products = kit.object("Products", card);
+    products.getComponent<RectTransform>()->place({0.5f, 0.5f}, {0, -60}, {880, 640});
+    kit.button("ButtonBack", page, {400, 380}, {110, 110}, kPurple, "\xE2\x9C\x95", 58,
                [&menu] { menu.openCloseMarket(); });
     page.setShown(false);
     menu.iapStore = &page;
@@ -347,7 +374,9 @@ void buildLevelSelectionMenuButton(MenuKit& kit, GameScript& script, Menu& menu)
 void buildLevelButtonDraws(MenuKit& kit, GameScript& script) {
     for (const Handle<Button>& levelButton : script.levelButtons) {
         if (!levelButton) continue;
-        GameObject& veil = kit.object("P_ButtonLevel", levelButton->object());
+        // The button's face (built with the level selection) carries the veil when it is there.
+        GameObject* face = levelButton->object().child("P_ButtonLevel");
+        GameObject& veil = face ? *face : kit.object("P_ButtonLevel", levelButton->object());
         veil.getComponent<RectTransform>()->stretch();
         kit.image(veil, kVeil.withAlpha(0), 40);
         auto& animator = veil.addComponent<Animator>();
@@ -376,7 +405,7 @@ void buildGameMenu(Scene& scene, GameObject& canvas, GameScript& script, Setting
     buildCloud(kit, root, menu);
     buildMainPage(kit, root, menu, script);
     buildSettingsPage(kit, root, menu, script.selectedLanguage);
-    buildShopPage(kit, root, menu);
+    buildShopPage(kit, root, menu, script);
     buildQuestions(kit, *root.child("MainMenu"), menu, script, settings);
     buildLevelButtonDraws(kit, script);
     buildLevelSelectionMenuButton(kit, script, menu);

@@ -2,6 +2,7 @@
 // controls, the fade covers and the scene's sound sources, wired to the controller on the camera.
 #include "content/scenes/board_framing.h"
 #include "content/scenes/game_menu.h"
+#include "content/scenes/game_presentation.h"
 #include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
@@ -20,6 +21,8 @@
 #include "presentation/button_shake.h"
 #include "presentation/caption_pop.h"
 #include "presentation/game_over_animation.h"
+#include "presentation/day_night_cycle.h"
+#include "presentation/reduced_motion.h"
 
 #include <algorithm>
 #include <string>
@@ -79,18 +82,19 @@ void addLock(Scene& scene, GameObject& button) {
     GameObject& lock = uiObject(scene, "Lock", button);
     rectOf(lock).stretch();
     addImage(lock, kLocked, 40).raycastTarget = false;
+    // Small, where an open level's figure stands; the number stays readable below it.
     GameObject& shackle = uiObject(scene, "Shackle", lock);
-    rectOf(shackle).place({0.5f, 0.5f}, {0, 18}, {62, 70});
-    addImage(shackle, kCream, 31);
+    rectOf(shackle).place({0.5f, 0.5f}, {0, 38}, {38, 42});
+    addImage(shackle, kCream, 19);
     GameObject& hole = uiObject(scene, "Hole", lock);
-    rectOf(hole).place({0.5f, 0.5f}, {0, 18}, {36, 46});
-    addImage(hole, kLocked, 18);
+    rectOf(hole).place({0.5f, 0.5f}, {0, 38}, {22, 28});
+    addImage(hole, kLocked, 11);
     GameObject& body = uiObject(scene, "Body", lock);
-    rectOf(body).place({0.5f, 0.5f}, {0, -16}, {84, 62});
-    addImage(body, kCream, 14);
+    rectOf(body).place({0.5f, 0.5f}, {0, 16}, {52, 38});
+    addImage(body, kCream, 9);
     GameObject& keyhole = uiObject(scene, "Keyhole", lock);
-    rectOf(keyhole).place({0.5f, 0.5f}, {0, -14}, {14, 26});
-    addImage(keyhole, kLocked, 7);
+    rectOf(keyhole).place({0.5f, 0.5f}, {0, 17}, {9, 16});
+    addImage(keyhole, kLocked, 4);
 }
 
 const Color kGold = Color::rgb(0xF3C05A);
@@ -175,11 +179,14 @@ int32_t countLevels(const Resources& resources) {
     return n;
 }
 
-void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition) {
+void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition,
+                         const PresentationSetup& presentation) {
     GameObject& panel = uiObject(scene, "LevelSelection", canvas);
     rectOf(panel).stretch();
-    addImage(panel, Color::rgb(0xDCEAF7));
+    // White: the day/night cycle gives the sky its colour.
+    addImage(panel, Color::rgb(0xFFFFFF));
     script.levelObject = transition.levelObject = &panel;
+    buildSky(scene, panel, presentation);
 
     // Soft round hills behind the buttons.
     struct Hill {
@@ -196,7 +203,13 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         rectOf(hill).place({hills[i].x, 0}, {0, hills[i].y}, {hills[i].size, hills[i].size}, {0.5f, 0});
         addImage(hill, Color::rgb(hills[i].colour), hills[i].size / 2).raycastTarget = false;
     }
+    buildHillScenery(scene, panel, presentation);
+    buildSleepingZode(scene, panel, presentation);
 
+    // A soft plate keeps the name readable against the night sky.
+    GameObject& plate = uiObject(scene, "TitlePlate", panel);
+    rectOf(plate).place({0.5f, 1}, {0, -150}, {560, 170});
+    addImage(plate, kCream.withAlpha(0.7f), 85).raycastTarget = false;
     Text& title = addText(scene, panel, "Title", "Quarro", 132, kInk);
     rectOf(title.object()).place({0.5f, 1}, {0, -150}, {640, 180});
 
@@ -228,8 +241,8 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         button.targetGraphic = &look;
         // The lock drawn over it is the locked look.
         button.disabledTint = Color{1, 1, 1, 1};
-        addText(scene, b, "Number", number, 64, ui::writingOn(colour));
         addLock(scene, b);
+        buildLevelButtonFace(scene, b, colour, presentation);
         addProgressMarks(scene, b);
         script.levelButtons.emplace_back(&button);
     }
@@ -238,6 +251,9 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
     Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
                                       Color::rgb(0xE99AB4), "?", 84);
     tutorial.addOnClick([&transition] { transition.gameToTutorialAnimation(); });
+    buildWeather(scene, panel, presentation);
+    presentation.cycle->levelButtons = &row;
+    presentation.cycle->tutorialButton = &tutorial.object();
 
     addCover(scene, panel, "LevelCover", transition.levelBlockObject);
 }
@@ -475,11 +491,25 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     intro.panelTransition = &transition;
     script.gameIntroAnimation = &intro;
 
-    buildLevelSelection(scene, canvas, script, transition);
+    PresentationSetup presentation;
+    presentation.settings = settings;
+    presentation.reducedMotion = settings && PlayerController(*settings).getReducedMotion();
+    DayNightCycle& cycle = buildDayNightCycle(scene, script, settings, presentation.reducedMotion);
+    presentation.cycle = &cycle;
+    buildLevelSelection(scene, canvas, script, transition, presentation);
     const bool joystickShown = settings && PlayerController(*settings).getJoystickVisible();
     buildGamePanel(scene, canvas, script, transition, intro, joystickShown);
     transition.joystickContainer = script.joystickContainer;
+    cycle.joyStick = script.joystickContainer;
+    if (script.hintButton) cycle.hintButton = &script.hintButton->object();
+    if (script.levelNumberText) cycle.levelNumberText = &script.levelNumberText->object();
+    // Under the menu, so that the menu can be opened over a playing clip.
+    buildIntroVideoOverlay(scene, canvas, script, presentation);
+    buildCredits(scene, canvas, script, transition);
+    buildCreditsSteps(scene, canvas, script, transition);
     buildGameMenu(scene, canvas, script, settings);
+    wireMenuCloud(canvas, script, settings);
+    cycle.menu = canvas.child("Menu");
     // Drawn over the menu: its coin shop opens the connection panel too.
     buildGameHintParts(scene, canvas, script, setup);
     if (setup.tutorialPrompts) buildGameTutorialPrompts(scene, canvas, script);
@@ -487,6 +517,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     if (GameObject* connection = canvas.child("GSConnectionTestPanel"))
         connection->setSiblingIndex(static_cast<int>(canvas.children().size()) - 1);
     wireKeys(scene, cam, script);
+    applyReducedMotion(scene, presentation.reducedMotion);
 }
 
 } // namespace quarro

@@ -8,15 +8,21 @@
 #include <string>
 
 #include "services/backend_mode.h"
+#include "services/services_setup.h"
 
 namespace quarro {
 
 class BackendClient;
 class Engine;
 class GameObject;
+class MessageController;
+struct LanguageDO;
 class GameScript;
+class Engine;
 class Scene;
 class SettingsStore;
+class UserService;
+
 
 // The game scene's coin account and its hint replay.
 struct GameSceneSetup {
@@ -27,6 +33,7 @@ struct GameSceneSetup {
     std::optional<int32_t> hintReplay;
     // Makes the backend client when the game talks to a server; unset: the embedded backend by `backend`.
     std::function<std::unique_ptr<BackendClient>(Engine&)> makeBackend;
+    ServicesSetup services;
     // The prompts of the first levels over the board; the game always has them. Tests of other parts
     // of the scene leave them out to play small fixture levels 1 to 3 as plain levels.
     bool tutorialPrompts = true;
@@ -46,6 +53,17 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
 // The game scene's part round the hint button: the backend service (the surviving one, or a new one),
 // the hint panels, the connection panel and the hint replay. The game scene calls it once.
 void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup);
+
+// The game scene's services: ads, purchases and the shop, rate-us, consent, messages, notifications and
+// app events. The game scene calls it once, after the hint parts.
+void buildGameServices(Scene& scene, GameObject& canvas, GameScript& script, const GameSceneSetup& setup,
+                       UserService& service);
+
+// The panel of the backend's messages, hidden, on `canvas`.
+MessageController& buildMessagePanel(Scene& scene, GameObject& canvas, const LanguageDO& language);
+
+// The key receipts are signed and checked with, from the configured file (logged when it cannot be read).
+std::string gameReceiptKey(Engine& engine, const ServicesSetup& services);
 
 // The game scene's tutorial panel over everything but the connection panel: the prompts of the first
 // levels. The game scene calls it once, after its menu and hint panels exist.

@@ -2,6 +2,7 @@
 // question, the eighteen instruction panels with their hands, the intro and the fade cover.
 #include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
+#include "services/consent_and_messages.h"
 #include "content/scenes/tutorial_hands.h"
 #include "content/scenes/ui_parts.h"
 #include "engine/engine.h"
@@ -409,6 +410,11 @@ void buildTutorialScene(Scene& scene, SettingsStore* settings, const std::string
     Image& block = addImage(cover, kCover);
     block.raycastTarget = false;
     listener.gameBlock = &block;
+
+    // The backend's messages reach the tutorial too, over everything.
+    auto& messages = cam.addComponent<MessagePanelShower>();
+    messages.messageController = &buildMessagePanel(scene, canvas, script.selectedLanguage);
+    messages.achievementTitle = script.selectedLanguage.iapPanel.messageTitle;
 }
 
 } // namespace quarro

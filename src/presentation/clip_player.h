@@ -1,0 +1,58 @@
+// The video player of the intro overlay: prepares a clip, plays it into an image, pauses and stops.
+#pragma once
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/resources.h"
+#include "engine/ui.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quarro {
+
+class TheoraClip;
+
+class ClipPlayer : public Component {
+  public:
+    // The picture the clip is drawn into.
+    Handle<Image> target;
+    // Called once a prepared clip is ready to play (the frame after `prepare`).
+    std::function<void(ClipPlayer&)> prepareCompleted;
+
+    ClipPlayer();
+    ~ClipPlayer() override;
+
+    // The clip to play; nothing is an empty clip, which prepares and plays nothing.
+    void setClip(std::optional<VideoClip> clip);
+    const std::optional<VideoClip>& clip() const { return clip_; }
+    // Opens and checks the clip from its start; a clip that cannot be read is logged with its file and
+    // the reason and treated as empty.
+    void prepare();
+    void play();
+    void pause();
+    // Back to the start, not playing; the picture keeps what it shows.
+    void stop();
+
+    bool isPrepared() const { return decoder_ != nullptr && !preparing_; }
+    bool isPlaying() const { return playing_; }
+    // Pictures shown since the clip started.
+    int framesShown() const { return shown_; }
+    int frameCount() const;
+
+    void update(float dt) override;
+
+  private:
+    void showNextPicture();
+
+    std::optional<VideoClip> clip_;
+    std::unique_ptr<TheoraClip> decoder_;
+    bool preparing_ = false;
+    bool playing_ = false;
+    double time_ = 0;
+    int shown_ = 0;
+};
+
+} // namespace quarro
