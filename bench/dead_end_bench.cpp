@@ -39,14 +39,15 @@ void afterFirstStep(benchmark::State& state, const std::string& level, Direction
     state.counters["winnable"] = verdict == DeadEndVerdict::Winnable ? 1 : 0;
 }
 
-// Level 19 has the most cells (6x6), level 17 the most boards to search, level 20 the longest solution.
-void level19(benchmark::State& state) { afterFirstStep(state, "19", Direction::RIGHT); }
-void level17(benchmark::State& state) { afterFirstStep(state, "17", Direction::LEFT); }
-void level20(benchmark::State& state) { afterFirstStep(state, "20", Direction::LEFT); }
+// Level 40 has the most cells (10x10) and the longest solution, level 35 the most boards to search,
+// level 38 the most pieces.
+void level40(benchmark::State& state) { afterFirstStep(state, "40", Direction::UP); }
+void level35(benchmark::State& state) { afterFirstStep(state, "35", Direction::RIGHT); }
+void level38(benchmark::State& state) { afterFirstStep(state, "38", Direction::LEFT); }
 
 } // namespace
 
-BENCHMARK(level19)->Unit(benchmark::kMillisecond);
-BENCHMARK(level17)->Unit(benchmark::kMillisecond);
-BENCHMARK(level20)->Unit(benchmark::kMillisecond);
+BENCHMARK(level40)->Unit(benchmark::kMillisecond);
+BENCHMARK(level35)->Unit(benchmark::kMillisecond);
+BENCHMARK(level38)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
