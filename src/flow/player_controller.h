@@ -26,6 +26,7 @@ class PlayerController {
     static constexpr std::string_view HINT_USED_KEY = "player.hint.used";
     static constexpr std::string_view REDUCED_MOTION_KEY = "player.reduced.motion";
     static constexpr std::string_view UNDO_ENABLED_KEY = "player.undo.enabled";
+    static constexpr std::string_view LANGUAGE_KEY = "player.language";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
 
@@ -66,6 +67,10 @@ class PlayerController {
     void playerFirstFall() const;
     bool playerUsedHintBefore() const;
     void playerFirstHint() const;
+    // The interface language chosen on the settings page ("German" ...), if one was. Unlike the other
+    // settings it has no default to write: without a choice the game follows the device's language.
+    Lookup<std::string> getLanguage() const { return store_->findText(LANGUAGE_KEY); }
+    void setLanguage(std::string_view name) const { store_->setText(LANGUAGE_KEY, name); }
     // Calm presentation: no decorative motion, shorter fades. Off by default.
     bool getReducedMotion() const;
     void setReducedMotion(bool on) const;

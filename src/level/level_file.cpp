@@ -85,7 +85,8 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
     r.field("tapToStart", p.tapToStart).field("pressAnyKey", p.pressAnyKey);
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
-    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion);
+    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion)
+        .field("language", p.language).field("languageNote", p.languageNote);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
     r.field("crossOverAllCubeText", p.crossOverAllCubeText)

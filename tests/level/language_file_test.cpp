@@ -147,11 +147,13 @@ constexpr std::array<TextKey<LobbyLang>, 2> lobbyKeys{{
 }};
 static_assert(sizeof(LobbyLang) == lobbyKeys.size() * sizeof(std::string));
 
-constexpr std::array<TextKey<SettingsPanelLang>, 4> settingsPanelKeys{{
+constexpr std::array<TextKey<SettingsPanelLang>, 6> settingsPanelKeys{{
     {"music", &SettingsPanelLang::music},
     {"sound", &SettingsPanelLang::sound},
     {"joystick", &SettingsPanelLang::joystick},
     {"reducedMotion", &SettingsPanelLang::reducedMotion},
+    {"language", &SettingsPanelLang::language},
+    {"languageNote", &SettingsPanelLang::languageNote},
 }};
 static_assert(sizeof(SettingsPanelLang) == settingsPanelKeys.size() * sizeof(std::string));
 
