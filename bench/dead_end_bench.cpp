@@ -39,15 +39,15 @@ void afterFirstStep(benchmark::State& state, const std::string& level, Direction
     state.counters["winnable"] = verdict == DeadEndVerdict::Winnable ? 1 : 0;
 }
 
-// Level 40 has the most cells (10x10) and the longest solution, level 35 the most boards to search,
-// level 38 the most pieces.
-void level40(benchmark::State& state) { afterFirstStep(state, "40", Direction::UP); }
-void level35(benchmark::State& state) { afterFirstStep(state, "35", Direction::RIGHT); }
-void level38(benchmark::State& state) { afterFirstStep(state, "38", Direction::LEFT); }
+// Level 60 has the most cells (10x10) and pieces and, with level 59, the longest solution; level 54
+// has the most boards to search.
+void level60(benchmark::State& state) { afterFirstStep(state, "60", Direction::RIGHT); }
+void level59(benchmark::State& state) { afterFirstStep(state, "59", Direction::DOWN); }
+void level54(benchmark::State& state) { afterFirstStep(state, "54", Direction::UP); }
 
 } // namespace
 
-BENCHMARK(level40)->Unit(benchmark::kMillisecond);
-BENCHMARK(level35)->Unit(benchmark::kMillisecond);
-BENCHMARK(level38)->Unit(benchmark::kMillisecond);
+BENCHMARK(level60)->Unit(benchmark::kMillisecond);
+BENCHMARK(level59)->Unit(benchmark::kMillisecond);
+BENCHMARK(level54)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
