@@ -14,7 +14,6 @@ namespace quarro {
 namespace {
 
 constexpr const char* kTestCall = "test";
-constexpr float kMoveInterval = 2.0f;
 
 std::string trimmed(const std::string& text) {
     constexpr const char* space = " \t\n\r\f\v";

@@ -17,6 +17,9 @@ class BoardRules;
 // opposite one so that they walk the path's direction.
 class HintTest : public Component {
   public:
+    // Seconds of game time between two moves of the replay: a fixed beat, at rest or not.
+    static constexpr float kMoveInterval = 2.0f;
+
     Handle<BoardRules> gameScript;
 
     // Moves still to play, as `Direction` value names ("UP" ...).

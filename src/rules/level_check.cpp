@@ -3,8 +3,10 @@
 #include "rules/level_check.h"
 
 #include "engine/json.h"
+#include "engine/number_text.h"
 #include "engine/resources.h"
 #include "level/level_file.h"
+#include "play/hint_test.h"
 #include "rules/solver.h"
 
 #include <algorithm>
@@ -238,8 +240,9 @@ class Checker {
     }
 
     // Plays `moves` on a fresh board of the level; the outcome, or nothing when the run could not be made.
+    // With `every` above 0 the moves come on that beat of game time, at rest or not.
     std::optional<SimulationOutcome> play(const std::string& levelPath, const std::string& hintsPath,
-                                          std::vector<Direction> moves, bool walked) {
+                                          std::vector<Direction> moves, bool walked, float every = 0) {
         std::string error;
         std::unique_ptr<Simulation> simulation = Simulation::load(
             resources_.describe(levelPath), resources_.describe(hintsPath), templates_, error);
@@ -250,6 +253,7 @@ class Checker {
         SimulationOptions options;
         options.moves = std::move(moves);
         options.walked = walked;
+        options.every = every;
         std::optional<SimulationResult> result = simulation->run(options, error);
         if (!result) {
             fail(file(levelPath), error);
@@ -311,17 +315,33 @@ class Checker {
             return;
         }
         const size_t count = moves->size();
-        const std::optional<SimulationOutcome> outcome = play(levelPath, hintsPath, std::move(*moves), true);
+        const std::optional<SimulationOutcome> outcome = play(levelPath, hintsPath, *moves, true);
         if (!outcome) {
             settle(level, first, "not played");
             return;
         }
         countMoves(level, count);
-        settle(level, first, outcomeName(*outcome));
-        if (*outcome != SimulationOutcome::Won)
+        if (*outcome != SimulationOutcome::Won) {
+            settle(level, first, outcomeName(*outcome));
             fail(file(hintsPath), which + " does not win level " + std::to_string(level.number) +
                                       ": the level is " + std::string(outcomeName(*outcome)) + " after " +
                                       std::to_string(count) + (count == 1 ? " move" : " moves"));
+            return;
+        }
+        // The game's hint replay gives the same moves on a beat of its own, and clocks and gliding
+        // pieces go on between them: the path must win at that pace too.
+        const std::optional<SimulationOutcome> paced =
+            play(levelPath, hintsPath, std::move(*moves), true, HintTest::kMoveInterval);
+        if (!paced) {
+            settle(level, first, "not played");
+            return;
+        }
+        settle(level, first, outcomeName(*paced));
+        if (*paced != SimulationOutcome::Won)
+            fail(file(hintsPath), which + " does not win level " + std::to_string(level.number) +
+                                      " at the hint replay's pace of one move every " +
+                                      formatDouble(HintTest::kMoveInterval) + " s: the level is " +
+                                      std::string(outcomeName(*paced)));
     }
 
     // The whole search from the start: the level must be solvable, not much shorter than its hints

@@ -398,6 +398,17 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
         return options.walked && p.mirror ? oppositeDirection(move) : move;
     };
 
+    // The hint replay's beat: every `every` seconds a move is handed out, unless a character is still
+    // walking, when that beat passes and the move waits for the next.
+    double nextBeat = options.every;
+    auto onBeat = [&] {
+        if (clock.seconds() + 1e-9 < nextBeat) return false;
+        nextBeat += options.every;
+        for (const auto& character : rules.playerCubes)
+            if (const PlayerBase* p = characterOf(character); p && p->isPlayerWalking()) return false;
+        return true;
+    };
+
     // The first frame starts every component; moves are handed out from the second frame on.
     step();
     size_t next = 0;
@@ -411,7 +422,7 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
         if (swipeEnd) {
             e.input().releasePointer(*swipeEnd);
             swipeEnd.reset();
-        } else if (next < options.moves.size() && atRest() && restSeconds + 1e-9 >= options.interval) {
+        } else if (next < options.moves.size() && (options.every > 0 ? onBeat() : atRest() && restSeconds + 1e-9 >= options.interval)) {
             const Direction move = options.moves[next++];
             ++movesGiven_;
             restSeconds = 0;

@@ -32,6 +32,10 @@ struct SimulationOptions {
     bool walked = false;
     // Seconds the board has to stay at rest before the next move is handed out.
     float interval = 0;
+    // When above 0: the moves come on a beat of `every` seconds of game time, as the game's hint replay
+    // gives them: one on each beat, at rest or not, except that a beat on which a character is still
+    // walking passes without one. `interval` is then not used.
+    float every = 0;
     // The run ends after this much game time, decided or not.
     double maxSeconds = 300;
     int32_t fps = 60;

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The hint wins after its first two moves; the three after them are never played.
         TreeCase{"hint_too_long",
                  {{"Levels/1.json", "level 1 is won in 2 presses (RD), more than 2 fewer than its shortest hint path of 5"}}},
+        // Won when every move follows the last at once, lost when they come on the hint replay's beat:
+        // the clock and the gliding pieces go on between the beats.
+        TreeCase{"hint_loses_at_replay_pace",
+                 {{"Hints/1.json", "does not win level 1 at the hint replay's pace of one move every 2 s"}}},
         // The finish is reached with a piece left behind, whichever way one goes.
         TreeCase{"unsolvable",
                  {{"Hints/1.json", "hint 1 \"R\" does not win level 1"},

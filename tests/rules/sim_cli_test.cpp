@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fps_not_whole", {"--level", fixture("s_plain"), "--moves", "R", "--fps", "30.5"}, "--fps"},
         Refusal{"negative_interval", {"--level", fixture("s_plain"), "--moves", "R", "--interval", "-1"},
                 "--interval"},
+        Refusal{"zero_beat", {"--level", fixture("s_plain"), "--moves", "R", "--every", "0"}, "--every"},
         Refusal{"bad_input", {"--level", fixture("s_plain"), "--moves", "R", "--input", "mouse"}, "mouse"},
         Refusal{"bad_seed", {"--level", fixture("s_plain"), "--moves", "R", "--seed", "-4"}, "--seed"},
         Refusal{"bad_max_seconds", {"--level", fixture("s_plain"), "--moves", "R", "--max-seconds", "soon"},
@@ -179,6 +180,16 @@ TEST_F(SimProgram, DecidedRunsExitZeroWhateverTheResult) {
     const Outcome walked = runSim({"--level", fixture("s_mirror"), "--moves", "RRRRR", "--walked"});
     EXPECT_EQ(walked.exitCode, 0) << walked.err;
     EXPECT_NE(walked.out.find("\"result\":\"won\""), std::string::npos) << walked.out;
+}
+
+TEST_F(SimProgram, OnTheReplaysBeatTheSecondMoveComesAtFourSeconds) {
+    const Outcome paced = runSim({"--level", fixture("s_plain"), "--moves", "R R", "--every", "2"});
+    ASSERT_EQ(paced.exitCode, 0) << paced.err;
+    json::Result parsed = json::parse(paced.out);
+    ASSERT_TRUE(parsed.ok()) << paced.out;
+    EXPECT_EQ(member(*parsed.value, "result").asString(), "won");
+    EXPECT_GT(member(*parsed.value, "seconds").asNumber().value, 4.0);
+    EXPECT_LT(member(*parsed.value, "seconds").asNumber().value, 6.0);
 }
 
 TEST_F(SimProgram, BoardLogLinesAreReported) {

@@ -22,7 +22,8 @@ constexpr int exitBadArguments = 2;
 
 constexpr const char* usage =
     "usage: quarro-sim --level FILE [--hints FILE] --moves LETTERS [--input joystick|keys|swipe]\n"
-    "                  [--walked] [--interval SECONDS] [--max-seconds S] [--fps N] [--seed N]\n";
+    "                  [--walked] [--interval SECONDS] [--every SECONDS] [--max-seconds S] [--fps N]\n"
+    "                  [--seed N]\n";
 
 struct Arguments {
     std::string level;
@@ -55,7 +56,7 @@ std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
             continue;
         }
         static constexpr std::string_view withValue[] = {"--level", "--hints", "--moves",       "--input",
-                                                         "--interval", "--max-seconds", "--fps", "--seed"};
+                                                         "--interval", "--every", "--max-seconds", "--fps", "--seed"};
         bool takesValue = false;
         for (std::string_view known : withValue)
             takesValue = takesValue || option == known;
@@ -83,6 +84,11 @@ std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
             if (!seconds || *seconds < 0)
                 return "--interval: \"" + std::string(value) + "\" is not a number of seconds of 0 or more";
             out.options.interval = static_cast<float>(*seconds);
+        } else if (option == "--every") {
+            const std::optional<double> seconds = readSeconds(value);
+            if (!seconds || *seconds <= 0)
+                return "--every: \"" + std::string(value) + "\" is not a number of seconds above 0";
+            out.options.every = static_cast<float>(*seconds);
         } else if (option == "--max-seconds") {
             const std::optional<double> seconds = readSeconds(value);
             if (!seconds || *seconds <= 0)
