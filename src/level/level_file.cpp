@@ -85,7 +85,8 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
     r.field("tapToStart", p.tapToStart).field("pressAnyKey", p.pressAnyKey);
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
-    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion);
+    r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion)
+        .field("deadEndNotice", p.deadEndNotice);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
     r.field("crossOverAllCubeText", p.crossOverAllCubeText)
@@ -130,7 +131,8 @@ void readFields(json::ObjectReader& r, GamePanelLang& p) {
         .field("fellOffBoard", p.fellOffBoard)
         .field("piecesLeft", p.piecesLeft)
         .field("lastCharacterLost", p.lastCharacterLost)
-        .field("levelComplete", p.levelComplete);
+        .field("levelComplete", p.levelComplete)
+        .field("noWayToFinish", p.noWayToFinish);
 }
 void readFields(json::ObjectReader& r, LanguageDO& l) {
     r.field("watchVideo", l.watchVideo)

@@ -19,6 +19,7 @@ DeadEndWatch::~DeadEndWatch() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    closing_ = true;
     changed_.notify_all();
     worker_.join();
 }
@@ -31,6 +32,7 @@ uint64_t DeadEndWatch::ask(const BoardState& board) {
     {
         std::lock_guard lock(mutex_);
         question = ++asked_;
+        latest_ = question;
         replaced = std::exchange(pending_, std::move(portable));
     }
     changed_.notify_all();
@@ -46,6 +48,11 @@ std::optional<DeadEndWatch::Answer> DeadEndWatch::answer() const {
 bool DeadEndWatch::busy() const {
     std::lock_guard lock(mutex_);
     return pending_.has_value() || searching_ != 0;
+}
+
+void DeadEndWatch::setBeforeSearch(std::function<void(uint64_t)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeSearch_ = std::move(hook);
 }
 
 DeadEndWatch::Answer DeadEndWatch::wait() const {
@@ -64,6 +71,7 @@ void DeadEndWatch::work() {
     for (;;) {
         BoardState asked;
         uint64_t question = 0;
+        std::function<void(uint64_t)> hook;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || pending_.has_value(); });
@@ -72,11 +80,15 @@ void DeadEndWatch::work() {
             pending_.reset();
             question = asked_;
             searching_ = question;
+            hook = beforeSearch_;
         }
+        if (hook) hook(question);
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
         if (fresh) {
             if (const std::optional<BoardState> onOurs = asked.transplantedOnto(*fresh)) {
-                const SolveResult r = solver->solveFrom(*onOurs, options_);
+                SolverOptions options = options_;
+                options.stop = [this, question] { return closing_ || latest_ != question; };
+                const SolveResult r = solver->solveFrom(*onOurs, options);
                 if (r.verdict == SolveVerdict::Solvable) verdict = DeadEndVerdict::Winnable;
                 else if (r.verdict == SolveVerdict::Unsolvable) verdict = DeadEndVerdict::DeadEnd;
             }

@@ -174,23 +174,26 @@ bool Solver::decided() const {
     return false;
 }
 
-bool Solver::atRest() const {
-    const SimulationRules& rules = simulation_.rules();
-    if (!rules.cubeMovingList.empty()) return false;
-    for (const auto& character : rules.playerCubes) {
+bool boardSettled(const BoardController& board) {
+    if (!board.cubeMovingList.empty()) return false;
+    for (const auto& character : board.playerCubes) {
         const PlayerBase* p = characterOf(character);
         // A hidden character does not walk: a step it has queued waits until it is shown.
         if (!p || !character->activeInHierarchy()) continue;
         if (p->walking || !p->moveQueue.empty() || p->playerMovingOnCube || p->cubeMoving) return false;
     }
     // A piece still breaking under a character that left, or still on its way, decides the next step.
-    for (int32_t r = 0; r < rules.platformCubes.height(); ++r)
-        for (int32_t c = 0; c < rules.platformCubes.width(); ++c) {
-            const GameObject* piece = rules.platformCubes.at(r, c).get();
+    for (int32_t r = 0; r < board.platformCubes.height(); ++r)
+        for (int32_t c = 0; c < board.platformCubes.width(); ++c) {
+            const GameObject* piece = board.platformCubes.at(r, c).get();
             const CubeBase* cube = piece ? piece->getComponent<CubeBase>() : nullptr;
             if (cube && (cube->killing || cube->moving || cube->falling)) return false;
         }
     return true;
+}
+
+bool Solver::atRest() const {
+    return boardSettled(simulation_.rules());
 }
 
 SimulationOutcome Solver::settle() {
@@ -277,6 +280,10 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
         const int32_t depth = nodes[i].depth;
         // Every board of the winning board's parent layer is tried, so that every shortest solution is counted.
         if (winDepth && depth + 1 > *winDepth) break;
+        if (options.stop && options.stop()) {
+            limited = true;
+            break;
+        }
         for (Direction d : presses) {
             Step step = press(nodes[i].state, d);
             if (!error_.empty() && step.outcome != SimulationOutcome::Won && !step.state) break;

@@ -6,6 +6,7 @@
 #include "rules/simulation.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct SolverOptions {
     // Stop at the first win found, when only whether the level can be won matters: the count of
     // shortest solutions is then 1.
     bool firstWinOnly = false;
+    // Asked between boards: true ends the search with the verdict "limit" (a newer question came,
+    // or the watch is closing).
+    std::function<bool()> stop;
 };
 
 enum class SolveVerdict { Solvable, Unsolvable, Limit };
@@ -49,6 +53,11 @@ struct SolveResult {
 // counters). Two boards with equal keys play on alike. Object identities are part of it, so keys
 // compare boards of one simulation only.
 std::string stateKey(const BoardState& state);
+
+// Whether a board has come to rest after a step: no character walks, has a step queued or rides
+// (hidden characters wait), and no piece travels, breaks or falls. A board at rest is one the next
+// press can be given to; its state is one the search meets.
+bool boardSettled(const BoardController& board);
 
 // Plays presses on a simulation's board and searches it. The board is searched from where it
 // stands; it is taken back there when the search is done. The simulation's board is made to keep
