@@ -36,6 +36,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> soundOffCross;
     Handle<GameObject> reducedMotionOffCross;
     Handle<GameObject> undoOffCross;
+    Handle<GameObject> deadEndOffCross;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
     // The shop needs the backend; while it cannot be reached its connection panel is shown instead.
@@ -78,6 +79,8 @@ class Menu : public GameMenuControls {
     void reducedMotionButtonClick();
     // The undo switch: whether steps can be taken back during a level.
     void undoButtonClick();
+    // The dead-end switch: whether a note says so once a level can no longer be won.
+    void deadEndButtonClick();
 
     // ---- Questions ----
     void restartButtonClick();
