@@ -1,5 +1,6 @@
 // Speed of the dead-end decision: a board of the largest shipped levels after its first step, put onto
-// the worker's board and searched to the end.
+// the worker's board and searched until its first win, as the game asks after a step; and a board
+// that no press sequence can win any more, searched to its end.
 #include "content/templates.h"
 #include "engine/resources.h"
 #include "play/joystick.h"
@@ -14,39 +15,52 @@ namespace {
 
 using namespace quarro;
 
-void afterFirstStep(benchmark::State& state, const std::string& level, Direction first) {
+void afterSteps(benchmark::State& state, const std::string& level, const std::string& moves) {
     const std::filesystem::path file = Resources().describe("Levels/" + level);
     std::string error;
     std::unique_ptr<Simulation> played = Simulation::load(file, std::nullopt, registerTemplates, error);
-    if (!played) {
+    const std::optional<std::vector<Direction>> presses = parseMoves(moves, error);
+    if (!played || !presses) {
         state.SkipWithError(error.c_str());
         return;
     }
     played->engine().step(1.0f / 60.0f);
-    joystickPress(played->rules(), first);
-    for (int frame = 0; frame < 600; ++frame)
-        played->engine().step(1.0f / 60.0f);
+    for (Direction d : *presses) {
+        joystickPress(played->rules(), d);
+        for (int frame = 0; frame < 600; ++frame)
+            played->engine().step(1.0f / 60.0f);
+    }
     const BoardState board = BoardState::capture(played->rules());
     DeadEndWatch watch(file, registerTemplates);
     // The worker's board is built once per level, not per step.
     watch.ask(board);
     watch.wait();
-    DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+    DeadEndWatch::Answer answer;
+    double slowest = 0;
     for (auto _ : state) {
         watch.ask(board);
-        verdict = watch.wait().verdict;
+        answer = watch.wait();
+        slowest = std::max(slowest, answer.seconds);
     }
-    state.counters["winnable"] = verdict == DeadEndVerdict::Winnable ? 1 : 0;
+    state.counters["winnable"] = answer.verdict == DeadEndVerdict::Winnable ? 1 : 0;
+    state.counters["dead_end"] = answer.verdict == DeadEndVerdict::DeadEnd ? 1 : 0;
+    state.counters["states"] = static_cast<double>(answer.states);
+    state.counters["decision_ms"] = answer.seconds * 1000;
+    state.counters["slowest_ms"] = slowest * 1000;
+    state.counters["states_per_second"] = answer.seconds > 0 ? static_cast<double>(answer.states) / answer.seconds : 0;
 }
 
 // Level 19 has the most cells (6x6), level 17 the most boards to search, level 20 the longest solution.
-void level19(benchmark::State& state) { afterFirstStep(state, "19", Direction::RIGHT); }
-void level17(benchmark::State& state) { afterFirstStep(state, "17", Direction::LEFT); }
-void level20(benchmark::State& state) { afterFirstStep(state, "20", Direction::LEFT); }
+void level19(benchmark::State& state) { afterSteps(state, "19", "R"); }
+void level17(benchmark::State& state) { afterSteps(state, "17", "L"); }
+void level20(benchmark::State& state) { afterSteps(state, "20", "L"); }
+// Level 20's first step the wrong way round: every board still reachable is searched.
+void level20DeadEnd(benchmark::State& state) { afterSteps(state, "20", "R"); }
 
 } // namespace
 
 BENCHMARK(level19)->Unit(benchmark::kMillisecond);
 BENCHMARK(level17)->Unit(benchmark::kMillisecond);
 BENCHMARK(level20)->Unit(benchmark::kMillisecond);
+BENCHMARK(level20DeadEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

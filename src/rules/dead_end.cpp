@@ -84,11 +84,15 @@ void DeadEndWatch::work() {
         }
         if (hook) hook(question);
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+        int64_t states = 0;
+        double seconds = 0;
         if (fresh) {
             if (const std::optional<BoardState> onOurs = asked.transplantedOnto(*fresh)) {
                 SolverOptions options = options_;
                 options.stop = [this, question] { return closing_ || latest_ != question; };
                 const SolveResult r = solver->solveFrom(*onOurs, options);
+                states = r.states;
+                seconds = r.seconds;
                 if (r.verdict == SolveVerdict::Solvable) verdict = DeadEndVerdict::Winnable;
                 else if (r.verdict == SolveVerdict::Unsolvable) verdict = DeadEndVerdict::DeadEnd;
             }
@@ -96,7 +100,7 @@ void DeadEndWatch::work() {
         {
             std::lock_guard lock(mutex_);
             searching_ = 0;
-            answer_ = Answer{question, verdict};
+            answer_ = Answer{question, verdict, states, seconds};
         }
         changed_.notify_all();
     }

@@ -46,6 +46,9 @@ class DeadEndWatch {
     struct Answer {
         uint64_t question = 0;
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+        // Boards the search met, and how long it took.
+        int64_t states = 0;
+        double seconds = 0;
     };
     // The answer to the latest question once it is there; never waits.
     std::optional<Answer> answer() const;

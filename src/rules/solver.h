@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ bool boardSettled(const BoardController& board);
 class Solver {
   public:
     explicit Solver(Simulation& simulation);
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
 
     // One press from `from`: every character given the press, the board run until it is at rest
     // again or the level is decided.
@@ -89,7 +93,11 @@ class Solver {
     const std::string& error() const { return error_; }
 
   private:
+    class KeyStore;
+
     bool restore(const BoardState& state);
+    // One press from `from`; when the board comes to rest undecided, `scratch_` holds it.
+    SimulationOutcome pressIntoScratch(const BoardState& from, Direction direction);
     // Runs frames until the board rests or the level is decided.
     SimulationOutcome settle();
     bool decided() const;
@@ -98,6 +106,10 @@ class Solver {
     Simulation& simulation_;
     bool started_ = false;
     std::string error_;
+    // Reused from press to press, so that a board met before costs no allocation.
+    BoardState scratch_;
+    std::string key_;
+    std::unique_ptr<KeyStore> keys_;
 };
 
 // The letter of a press: "U", "D", "L" or "R".
