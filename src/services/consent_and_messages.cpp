@@ -8,6 +8,8 @@
 namespace quarro {
 
 void GDPRController::openGDPRPanel() {
+    for (const Handle<GameObject>& o : hiddenWhileOpen)
+        if (o) o->setShown(false);
     if (gdprPanel)
         gdprPanel->setShown(true);
     else
@@ -20,6 +22,8 @@ void GDPRController::closeGDPRPanel() {
         gdprPanel->setShown(false);
     else
         object().setShown(false);
+    for (const Handle<GameObject>& o : hiddenWhileOpen)
+        if (o) o->setShown(true);
 }
 
 void MessageController::setPanelTemplate(const std::string& headerText, const std::string& messageText) {

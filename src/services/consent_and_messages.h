@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quarro {
 
@@ -19,6 +20,8 @@ class GDPRController : public Component {
   public:
     Handle<GameObject> gdprPanel;
     SettingsStore* settingsStore = nullptr;
+    // Scenery the notice would half cover (Zode asleep on the hill): out of sight while it is open.
+    std::vector<Handle<GameObject>> hiddenWhileOpen;
 
     void openGDPRPanel();
     void closeGDPRPanel();

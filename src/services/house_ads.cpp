@@ -1,6 +1,8 @@
 // House ads: readiness, the countdown, skipping and the looping board of the interstitial.
 #include "services/house_ads.h"
 
+#include "presentation/clip_player.h"
+
 #include "engine/engine.h"
 
 #include <cmath>
@@ -56,6 +58,9 @@ void HouseAds::show(const std::string& placement, ResultHandler handler) {
     shownCreative_ = creative.id;
     if (title) title->text = creative.title;
     if (body) body->text = creative.body;
+    clipShown_ = startClip(creative);
+    if (board) board->setShown(!clipShown_);
+    if (picture) picture->setShown(clipShown_);
     elapsed_ = 0;
     handler_ = std::move(handler);
     panel->setShown(true);
@@ -69,6 +74,7 @@ void HouseAds::skip() {
 }
 
 void HouseAds::end(ShowResult result) {
+    stopClip();
     if (panel) panel->setShown(false);
     engine().log().write(std::string("ads: house ad \"") + shownCreative_ + "\" ended: " + showResultName(result));
     ResultHandler handler = std::move(handler_);
@@ -101,7 +107,30 @@ void HouseAds::update(float dt) {
     if (skipText)
         skipText->text = canSkip ? "\xE2\x9C\x95"
                                  : std::to_string(static_cast<int>(std::ceil(skippableAfter - elapsed_)));
-    drawBoard();
+    if (clipShown_) {
+        // Round again once the clip has shown its last picture.
+        if (clipPlayer && clipPlayer->isPrepared() && !clipPlayer->isPlaying()) {
+            clipPlayer->stop();
+            clipPlayer->play();
+        }
+    } else {
+        drawBoard();
+    }
+}
+
+bool HouseAds::startClip(const HouseAdCreative& creative) {
+    if (!creative.clip || !clipPlayer || !picture) return false;
+    clipPlayer->setClip(creative.clip);
+    clipPlayer->prepareCompleted = [](ClipPlayer& player) { player.play(); };
+    clipPlayer->prepare();
+    return true;
+}
+
+void HouseAds::stopClip() {
+    if (!clipShown_ || !clipPlayer) return;
+    clipPlayer->stop();
+    clipPlayer->setClip(std::nullopt);
+    clipShown_ = false;
 }
 
 void HouseAds::drawBoard() {

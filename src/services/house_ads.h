@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/handle.h"
+#include "engine/resources.h"
 #include "engine/ui.h"
 #include "services/ad_network.h"
 
@@ -12,11 +13,16 @@
 
 namespace quarro {
 
+class ClipPlayer;
+
 // One interstitial: a heading and a line of text under the looping board.
 struct HouseAdCreative {
     std::string id; // "next-piece-7", "tutorial" ... for the log
     std::string title;
     std::string body;
+    // The intro clip of the piece kind it shows, played in a loop over the board; without one the
+    // tile board walks by itself.
+    std::optional<VideoClip> clip;
 };
 
 // Needs no outside service. Ready `readyDelay` seconds after `initialize` (never while switched off);
@@ -33,8 +39,12 @@ class HouseAds : public AdNetwork {
     Handle<Text> countdown;
     Handle<Button> skipButton;
     Handle<Text> skipText;
-    // The tiles of the looping board, lit one after the other.
+    // The tiles of the looping board, lit one after the other, and the board that holds them.
     std::vector<Handle<Image>> tiles;
+    Handle<GameObject> board;
+    // Where a creative's clip plays (shown instead of the board), and its player.
+    Handle<GameObject> picture;
+    Handle<ClipPlayer> clipPlayer;
     // What there is to show right now; the scene gives the game's own content.
     std::function<std::vector<HouseAdCreative>()> creatives;
 
@@ -60,12 +70,16 @@ class HouseAds : public AdNetwork {
     void end(ShowResult result);
     void answerLater(ResultHandler handler, ShowResult result);
     void drawBoard();
+    // Starts the creative's clip where it has one; false leaves the tile board to walk.
+    bool startClip(const HouseAdCreative& creative);
+    void stopClip();
 
     bool initialized_ = false;
     float sinceInitialize_ = 0;
     float elapsed_ = 0;
     size_t nextCreative_ = 0;
     std::string shownCreative_;
+    bool clipShown_ = false;
     ResultHandler handler_;
     // Answers that wait for the next frame.
     std::vector<std::pair<ResultHandler, ShowResult>> pending_;

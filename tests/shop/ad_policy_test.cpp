@@ -1,5 +1,6 @@
 // The ad policy: per-level counters, the every-n-th decision, ads removed, readiness, the hint button
 // around an ad, the reset, and the house ad holding the level-to-level fade.
+#include "presentation/clip_player.h"
 #include "shop_harness.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,47 @@ TEST(HouseAds, WithoutContentOrPanelTheResultIsFailed) {
     world.step();
     EXPECT_EQ(results, std::vector<ShowResult>{ShowResult::Failed});
     EXPECT_FALSE(world.shown("Canvas/HouseAd"));
+}
+
+TEST(HouseAds, ACreativeWithAClipPlaysItInALoopInPlaceOfTheBoard) {
+    ShopFiles files;
+    ShopWorld world(files);
+    ASSERT_TRUE(world.settle());
+    world.step(150);
+    HouseAds& ads = world.houseAds();
+    const VideoClip clip{"Videos/2",
+                         (std::filesystem::path(QUARRO_FIXTURES_DIR) / "presentation" / "Videos" / "2.ogv").string()};
+    ads.creatives = [clip] {
+        return std::vector<HouseAdCreative>{{"next-piece-2", "New", "A clip", clip}, {"tutorial", "T", "B", std::nullopt}};
+    };
+    ads.duration = 60;
+    std::vector<ShowResult> results;
+    ads.show("video", [&](ShowResult r) { results.push_back(r); });
+    world.step(3);
+    ASSERT_TRUE(world.shown("Canvas/HouseAd/Picture"));
+    EXPECT_FALSE(world.shown("Canvas/HouseAd/Board"));
+    ClipPlayer& player = *ads.clipPlayer;
+    ASSERT_TRUE(player.isPrepared());
+    ASSERT_GT(player.frameCount(), 1);
+    // Past the clip's end it starts again from its first picture.
+    int most = 0;
+    bool roundedAgain = false;
+    for (int frame = 0; frame < 60 * 30 && !roundedAgain; ++frame) {
+        world.step();
+        most = std::max(most, player.framesShown());
+        roundedAgain = most >= player.frameCount() && player.framesShown() < most;
+    }
+    EXPECT_TRUE(roundedAgain) << "the clip loops";
+    ads.skip();
+    world.step(2);
+    EXPECT_EQ(results, std::vector<ShowResult>{ShowResult::Skipped});
+    EXPECT_FALSE(player.clip().has_value()) << "the clip is let go with the ad";
+
+    // The next creative has no clip: the board walks instead.
+    ads.show("video", [&](ShowResult r) { results.push_back(r); });
+    world.step();
+    EXPECT_TRUE(world.shown("Canvas/HouseAd/Board"));
+    EXPECT_FALSE(world.shown("Canvas/HouseAd/Picture"));
 }
 
 } // namespace

@@ -135,14 +135,17 @@ TEST(Consent, TheNoticeShowsUntilItHasBeenClosedOnce) {
         world.step();
         ASSERT_TRUE(world.shown("Canvas/LevelSelection/Consent"));
         EXPECT_TRUE(world.levelButton(1)->canTakeInput()) << "the levels stay pressable";
+        EXPECT_FALSE(world.shown("Canvas/LevelSelection/SleepingZode")) << "not half hidden under the notice";
         ASSERT_TRUE(world.press("Canvas/LevelSelection/Consent/CloseButton"));
         EXPECT_FALSE(world.shown("Canvas/LevelSelection/Consent"));
+        EXPECT_TRUE(world.shown("Canvas/LevelSelection/SleepingZode"));
         EXPECT_TRUE(world.settings().gdprIsRead());
     }
     ShopWorld read(files);
     ASSERT_TRUE(read.settle());
     read.step(5);
     EXPECT_FALSE(read.shown("Canvas/LevelSelection/Consent"));
+    EXPECT_TRUE(read.shown("Canvas/LevelSelection/SleepingZode"));
 }
 
 TEST(Messages, BackendMessagesOpenTheMessagePanel) {

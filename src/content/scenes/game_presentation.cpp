@@ -33,7 +33,6 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kInk = Color::rgb(0x3B3452);
 const Color kCream = Color::rgb(0xFFF8EE);
 const Color kCover = Color::rgb(0x2A2540);
 
@@ -62,12 +61,7 @@ Text& addLabel(Scene& scene, GameObject& parent, const std::string& name, const 
                Color colour, bool bold = true) {
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).stretch();
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = size;
-    text.color = colour;
-    text.bold = bold;
-    return text;
+    return ui::addWords(o, value, size, colour, bold);
 }
 
 Button& roundButton(Scene& scene, GameObject& parent, const std::string& name, Vec2 position, Vec2 size,

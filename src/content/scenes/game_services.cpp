@@ -3,6 +3,7 @@
 // app events.
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
+#include "presentation/clip_player.h"
 #include "content/template_kit.h"
 #include "engine/device_services.h"
 #include "engine/engine.h"
@@ -165,6 +166,18 @@ void buildHouseAd(Scene& scene, GameObject& canvas, GameScript& script, HouseAds
         look.raycastTarget = false;
         ads.tiles.emplace_back(&look);
     }
+    ads.board = &board;
+    // The intro clip of the piece kind the ad shows plays here, in place of the board.
+    GameObject& picture = uiObject(scene, "Picture", panel);
+    rectOf(picture).place({0.5f, 0.5f}, {0, 10}, {800, 450});
+    Image& screen = addImage(picture, Color{1, 1, 1, 1});
+    screen.preserveAspect = true;
+    screen.raycastTarget = false;
+    auto& clipPlayer = picture.addComponent<ClipPlayer>();
+    clipPlayer.target = &screen;
+    ads.picture = &picture;
+    ads.clipPlayer = &clipPlayer;
+    picture.setShown(false);
     panel.setShown(false);
 
     Engine& engine = scene.engine();
@@ -185,11 +198,11 @@ void buildHouseAd(Scene& scene, GameObject& canvas, GameScript& script, HouseAds
                     if (cube.type != "e" && met.insert(cube.type).second && n > reached) brings = true;
             if (brings) {
                 out.push_back({"next-piece-" + std::to_string(n), lang->videoTitle,
-                               lang->videoDescription[static_cast<size_t>(n - 1)]});
+                               lang->videoDescription[static_cast<size_t>(n - 1)], levels.loadVideoClip(n)});
                 break;
             }
         }
-        out.push_back({"tutorial", lang->servicesPanel.adHeading, lang->servicesPanel.adTutorial});
+        out.push_back({"tutorial", lang->servicesPanel.adHeading, lang->servicesPanel.adTutorial, std::nullopt});
         return out;
     };
 }
@@ -469,6 +482,7 @@ void buildGameServices(Scene& scene, GameObject& canvas, GameScript& script, con
     if (script.levelObject) {
         GDPRController& gdpr = buildConsent(scene, script);
         gdpr.object().setShown(false);
+        if (GameObject* zode = script.levelObject->child("SleepingZode")) gdpr.hiddenWhileOpen.emplace_back(zode);
         prompts.gdpr = &gdpr;
     }
     script.messageController = &buildMessagePanel(scene, canvas, lang);
