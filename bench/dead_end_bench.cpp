@@ -8,12 +8,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
 namespace {
 
 using namespace quarro;
+
+// Processor time of the whole process: while the main thread waits, that is the worker's search.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void afterSteps(benchmark::State& state, const std::string& level, const std::string& moves) {
     const std::filesystem::path file = Resources().describe("Levels/" + level);
@@ -37,9 +45,14 @@ void afterSteps(benchmark::State& state, const std::string& level, const std::st
     watch.wait();
     DeadEndWatch::Answer answer;
     double slowest = 0;
+    double processor = 0;
+    int64_t decisions = 0;
     for (auto _ : state) {
+        const double before = processorSeconds();
         watch.ask(board);
         answer = watch.wait();
+        processor += processorSeconds() - before;
+        ++decisions;
         slowest = std::max(slowest, answer.seconds);
     }
     state.counters["winnable"] = answer.verdict == DeadEndVerdict::Winnable ? 1 : 0;
@@ -47,6 +60,8 @@ void afterSteps(benchmark::State& state, const std::string& level, const std::st
     state.counters["states"] = static_cast<double>(answer.states);
     state.counters["decision_ms"] = answer.seconds * 1000;
     state.counters["slowest_ms"] = slowest * 1000;
+    // The search's own processor time, which a busy machine does not stretch as it does the clock's.
+    state.counters["decision_cpu_ms"] = decisions ? processor / static_cast<double>(decisions) * 1000 : 0;
     state.counters["states_per_second"] = answer.seconds > 0 ? static_cast<double>(answer.states) / answer.seconds : 0;
 }
 

@@ -46,9 +46,13 @@ void DeadEndNotice::showNote(bool shown) {
     if (note && note->shown() != shown) note->setShown(shown);
 }
 
+void DeadEndNotice::start() {
+    // Its object is hidden until a replay starts.
+    if (GameObject* replay = scene().findAny("HintTest")) hintReplay_ = replay->getComponent<HintTest>();
+}
+
 bool DeadEndNotice::hintReplayRunning() const {
-    const HintTest* replay = scene().findComponent<HintTest>();
-    return replay && replay->object().activeInHierarchy();
+    return hintReplay_ && hintReplay_->object().activeInHierarchy();
 }
 
 void DeadEndNotice::settingChanged() {

@@ -16,6 +16,7 @@
 namespace quarro {
 
 class GameScript;
+class HintTest;
 class SettingsStore;
 
 // Sits beside the game scene's controller. The search runs on the watch's worker; this component only
@@ -41,6 +42,7 @@ class DeadEndNotice : public Component {
     // Runs on each watch made, before its first question (tests hold its search back with it).
     std::function<void(DeadEndWatch&)> watchMade;
 
+    void start() override;
     void update(float dt) override;
     void onDestroy() override;
 
@@ -64,6 +66,7 @@ class DeadEndNotice : public Component {
     void showNote(bool shown);
     void endWatch();
 
+    Handle<HintTest> hintReplay_;
     std::unique_ptr<DeadEndWatch> watch_;
     int32_t watchedLevel_ = 0;
     std::optional<uint64_t> attempt_;
