@@ -3,13 +3,19 @@
 #include "game_harness.h"
 
 #include "content/scenes/ui_parts.h"
+#include "engine/log.h"
 #include "engine/render.h"
+#include "engine/resources.h"
 #include "engine/ui.h"
+#include "level/level_controller.h"
+#include "presentation/level_button_fade.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,11 +111,35 @@ TEST(DiagonalView, InLevelSixASwipeTowardTheUpperRightMovesZodeTowardTheUpperRig
     }
 }
 
+// The shipped level with the most cells: the board that is hardest to frame.
+int32_t largestShippedLevel() {
+    const Resources shipped{shippedContent()};
+    Log log;
+    const LevelController levels{shipped, log};
+    int32_t largest = 0;
+    size_t mostCells = 0;
+    for (const std::string& name : shipped.list("Levels")) {
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name.front()))) continue;
+        const int32_t number = std::stoi(name);
+        const std::optional<LevelDO> level = levels.LoadLevelData(number);
+        if (!level || level->level.empty()) continue;
+        const size_t cells = level->level.size() * level->level.front().row.size();
+        if (cells > mostCells) {
+            mostCells = cells;
+            largest = number;
+        }
+    }
+    return largest;
+}
+
 TEST(DiagonalView, TheWholeBoardIsInViewOnEveryScreen) {
+    const int32_t largest = largestShippedLevel();
+    ASSERT_GT(largest, 0) << "no shipped level could be read";
     for (ScreenSize size : kScreens) {
-        SCOPED_TRACE(named(size));
-        SizedGameWorld world(shippedContent(), size, [](const PlayerController& pc) { pc.setLastLevel(19); });
-        ASSERT_TRUE(world.startLevel(20));
+        SCOPED_TRACE(named(size) + ", level " + std::to_string(largest));
+        SizedGameWorld world(shippedContent(), size,
+                             [largest](const PlayerController& pc) { pc.setLastLevel(largest - 1); });
+        ASSERT_TRUE(world.startLevel(largest));
         const auto& grid = world.script().platformCubes;
         int seen = 0;
         for (int32_t r = 0; r < grid.height(); ++r)
@@ -275,6 +305,13 @@ void collectButtonTexts(const GameObject& o, bool underButton, std::vector<const
 TEST(Readability, EveryButtonTextStandsOutFromItsButton) {
     SizedGameWorld world(shippedContent(), kScreens[0]);
     ASSERT_TRUE(world.settle());
+    // The level buttons draw themselves in one after another, so the more levels there are, the
+    // longer after the fade the last one is whole: the writing is judged on the whole buttons.
+    ASSERT_TRUE(world.runUntil([&world] {
+        for (const LevelButtonFade* fade : world.scene().findComponents<LevelButtonFade>())
+            if (fade->currentColor.a < 1) return false;
+        return true;
+    }));
     std::vector<const Text*> texts;
     for (const GameObject* root : world.scene().roots())
         collectButtonTexts(*root, false, texts);
