@@ -65,7 +65,12 @@ void afterSteps(benchmark::State& state, const std::string& level, const std::st
     state.counters["states_per_second"] = answer.seconds > 0 ? static_cast<double>(answer.states) / answer.seconds : 0;
 }
 
-// Level 19 has the most cells (6x6), level 17 the most boards to search, level 20 the longest solution.
+// Of the first twenty levels, 19 has the most cells (6x6), 17 the most boards to search, 20 the longest
+// solution; of all, 40 has the most cells (10x10) and the longest solution (30 presses), 38 the most
+// pieces (52 on 9x9) and the longest search. Each is asked about after the first step of a shortest
+// solution, when the search has the most presses still to go.
+void level40(benchmark::State& state) { afterSteps(state, "40", "U"); }
+void level38(benchmark::State& state) { afterSteps(state, "38", "L"); }
 void level19(benchmark::State& state) { afterSteps(state, "19", "R"); }
 void level17(benchmark::State& state) { afterSteps(state, "17", "L"); }
 void level20(benchmark::State& state) { afterSteps(state, "20", "L"); }
@@ -74,6 +79,8 @@ void level20DeadEnd(benchmark::State& state) { afterSteps(state, "20", "R"); }
 
 } // namespace
 
+BENCHMARK(level40)->Unit(benchmark::kMillisecond);
+BENCHMARK(level38)->Unit(benchmark::kMillisecond);
 BENCHMARK(level19)->Unit(benchmark::kMillisecond);
 BENCHMARK(level17)->Unit(benchmark::kMillisecond);
 BENCHMARK(level20)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@ DeadEndWatch::DeadEndWatch(std::filesystem::path levelFile, Simulation::Template
     : levelFile_(std::move(levelFile)), templates_(std::move(templates)), options_(options) {
     // Only whether a win is left matters here.
     options_.firstWinOnly = true;
+    options_.depthFirst = true;
     worker_ = std::thread([this] { work(); });
 }
 

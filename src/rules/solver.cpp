@@ -452,7 +452,22 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     uint64_t wins = 0;
     bool limited = false;
 
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    const bool deepFirst = options.depthFirst && options.firstWinOnly;
+    // Boards whose presses are still to be tried: the front of the list breadth first; depth first,
+    // this stack.
+    std::vector<int32_t> stack;
+    if (deepFirst) stack.push_back(0);
+    size_t next = 0;
+    for (;;) {
+        size_t i = 0;
+        if (deepFirst) {
+            if (stack.empty()) break;
+            i = static_cast<size_t>(stack.back());
+            stack.pop_back();
+        } else {
+            if (next >= nodes.size()) break;
+            i = next++;
+        }
         const int32_t depth = nodes[i].depth;
         // Every board of the winning board's parent layer is tried, so that every shortest solution is counted.
         if (winDepth && depth + 1 > *winDepth) break;
@@ -491,6 +506,7 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
                 limited = true;
                 break;
             }
+            if (deepFirst) stack.push_back(static_cast<int32_t>(nodes.size()));
             nodes.push_back({scratch_, depth + 1, static_cast<int32_t>(i), directionLetter(d), nodes[i].paths});
         }
         if (limited || !error_.empty() || (winDepth && options.firstWinOnly)) break;

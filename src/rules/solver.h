@@ -23,6 +23,10 @@ struct SolverOptions {
     // Stop at the first win found, when only whether the level can be won matters: the count of
     // shortest solutions is then 1.
     bool firstWinOnly = false;
+    // With `firstWinOnly`: the newest board met is searched first (depth first), which reaches a win
+    // far down much sooner; the win found is then any win, not a shortest one. A board that cannot be
+    // won is searched to its end either way.
+    bool depthFirst = false;
     // Asked between boards: true ends the search with the verdict "limit" (a newer question came,
     // or the watch is closing).
     std::function<bool()> stop;

@@ -74,7 +74,9 @@ TEST(ShippedHints, NoBoardOnAHintPathIsADeadEnd) {
                               << ": the search stopped at its limit\n";
             }
         }
-        if (asked > 0) EXPECT_TRUE(foundAWin) << "level " << name << ": no answer found the win";
+        if (asked > 0) {
+            EXPECT_TRUE(foundAWin) << "level " << name << ": no answer found the win";
+        }
     }
 }
 
