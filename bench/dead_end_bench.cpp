@@ -67,10 +67,11 @@ void afterSteps(benchmark::State& state, const std::string& level, const std::st
 
 // Of the first twenty levels, 19 has the most cells (6x6), 17 the most boards to search, 20 the longest
 // solution; of all, 40 has the most cells (10x10) and the longest solution (30 presses), 38 the most
-// pieces (52 on 9x9) and the longest search. Each is asked about after the first step of a shortest
+// pieces (52 on 9x9) and the longest search, 35 the most boards of a whole search. Each is asked about after the first step of a shortest
 // solution, when the search has the most presses still to go.
 void level40(benchmark::State& state) { afterSteps(state, "40", "U"); }
 void level38(benchmark::State& state) { afterSteps(state, "38", "L"); }
+void level35(benchmark::State& state) { afterSteps(state, "35", "R"); }
 void level19(benchmark::State& state) { afterSteps(state, "19", "R"); }
 void level17(benchmark::State& state) { afterSteps(state, "17", "L"); }
 void level20(benchmark::State& state) { afterSteps(state, "20", "L"); }
@@ -80,6 +81,7 @@ void level20DeadEnd(benchmark::State& state) { afterSteps(state, "20", "R"); }
 } // namespace
 
 BENCHMARK(level40)->Unit(benchmark::kMillisecond);
+BENCHMARK(level35)->Unit(benchmark::kMillisecond);
 BENCHMARK(level38)->Unit(benchmark::kMillisecond);
 BENCHMARK(level19)->Unit(benchmark::kMillisecond);
 BENCHMARK(level17)->Unit(benchmark::kMillisecond);

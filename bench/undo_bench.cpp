@@ -27,7 +27,7 @@ struct SteppedBoard {
     std::string error;
 
     SteppedBoard() {
-        simulation = Simulation::load(assets / "Levels" / "20.json", assets / "Hints" / "20.json",
+        simulation = Simulation::load(assets / "Levels" / "38.json", assets / "Hints" / "38.json",
                                       registerTemplates, error);
         if (!simulation) return;
         BoardRules& rules = simulation->rules();
@@ -36,7 +36,7 @@ struct SteppedBoard {
         constexpr float dt = 1.0f / 60.0f;
         engine.step(dt);
         before = BoardState::capture(rules);
-        joystickPress(rules, Direction::RIGHT);
+        joystickPress(rules, Direction::LEFT);
         for (int i = 0; i < 180; ++i)
             engine.step(dt);
         after = BoardState::capture(rules);
@@ -75,7 +75,7 @@ void undoOneStep(benchmark::State& state) {
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
     const double perUndo = spent.count() / (2.0 * static_cast<double>(state.iterations()));
     state.counters["pieces"] = static_cast<double>(board.before->pieces().size());
-    std::printf("undo of one step on level 20: %.4f ms (target: at most 1 ms)\n", perUndo);
+    std::printf("undo of one step on level 38: %.4f ms (target: at most 1 ms)\n", perUndo);
 }
 BENCHMARK(undoOneStep)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,8 @@
 // The server's operations: accounts and sessions, coin changes through the ledger, events, messages.
 #include "backend_store.h"
 
+#include "request_timing.h"
+
 #include "services/json_text.h"
 #include "services/receipt.h"
 
@@ -70,6 +72,7 @@ template <class Body> Reply inTransaction(PgConnection& db, Body body) {
     db.must("BEGIN");
     try {
         Reply reply = body();
+        PhaseTimer timer(RequestTiming::current().commit);
         db.must("COMMIT");
         return reply;
     } catch (const PgFailure& failure) {
@@ -133,9 +136,9 @@ Reply BackendStore::authenticate(PgConnection& db, const std::string& deviceId) 
     });
 }
 
-std::optional<int64_t> BackendStore::sessionAccount(PgConnection& db, const std::string& token) {
+std::optional<int64_t> BackendStore::sessionAccount(PgConnection& db, const std::string& tokenHash) {
     PgResult found =
-        db.must("SELECT account_id FROM session WHERE token_hash = $1 AND expires_at > now()", {sha256Hex(token)});
+        db.must("SELECT account_id FROM session WHERE token_hash = $1 AND expires_at > now()", {tokenHash});
     if (found.rows() != 1) return std::nullopt;
     return found.integer(0, 0);
 }
@@ -158,6 +161,11 @@ Reply BackendStore::propertySet(const std::string& shortCode) const {
 
 Reply BackendStore::logEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request) {
     const std::string account = std::to_string(accountId);
+    const std::string& key = request.event.eventKey;
+    if (request.requestId.empty() && !movesCoins(key)) {
+        db.must("SELECT record_event($1, $2, $3)", {account, key, attributesText(request.event)});
+        return ok();
+    }
     return inTransaction(db, [&] {
         if (!request.requestId.empty()) {
             // A concurrent twin waits here on the key until the first commits, then finds its answer.
@@ -173,11 +181,11 @@ Reply BackendStore::logEvent(PgConnection& db, int64_t accountId, const protocol
         }
         // An event that moves no coins need not wait for the disk: losing the last of them in a crash of
         // the database costs no player anything. Coin changes stay synchronous.
-        if (!movesCoins(request.event.eventKey)) db.must("SET LOCAL synchronous_commit TO off");
+        if (!movesCoins(key)) db.must("SET LOCAL synchronous_commit TO off");
         Reply reply = applyEvent(db, accountId, request);
         if (reply.status == 200)
             db.must("INSERT INTO event_log(account_id, event_key, attributes, request_id) VALUES ($1, $2, $3, $4)",
-                    {account, request.event.eventKey, attributesText(request.event), requestIdParam(request)});
+                    {account, key, attributesText(request.event), requestIdParam(request)});
         if (!request.requestId.empty())
             db.must("UPDATE applied_request SET status = $3, body = $4 WHERE account_id = $1 AND request_id = $2",
                     {account, request.requestId, std::to_string(reply.status), reply.body});
@@ -186,7 +194,10 @@ Reply BackendStore::logEvent(PgConnection& db, int64_t accountId, const protocol
 }
 
 bool BackendStore::movesCoins(const std::string& eventKey) const {
-    if (eventKey == kCoinsAddEvent || eventKey == kAddAchievementEvent) return true;
+    return eventKey == kCoinsAddEvent || eventKey == kAddAchievementEvent || isPackageEvent(eventKey);
+}
+
+bool BackendStore::isPackageEvent(const std::string& eventKey) const {
     for (const auto& package : packages_)
         if (package.eventName == eventKey) return true;
     return false;
@@ -194,7 +205,13 @@ bool BackendStore::movesCoins(const std::string& eventKey) const {
 
 Reply BackendStore::applyEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request) {
     const std::string& key = request.event.eventKey;
-    if (key == kCoinsAddEvent) return spend(db, accountId, request);
+    if (key == kCoinsAddEvent) {
+        // Only a refused spend comes this way: a good one is made by spend() in one statement.
+        int64_t amount = 0;
+        Reply refused = spendRefusal(request, amount);
+        if (refused.status == 200) throw PgFailure{"a spend reached the general event path", false};
+        return refused;
+    }
     if (key == kAddAchievementEvent) return earnAchievement(db, accountId, request);
     for (const auto& package : packages_)
         if (package.eventName == key) return grantPackage(db, accountId, request, package);
@@ -202,24 +219,37 @@ Reply BackendStore::applyEvent(PgConnection& db, int64_t accountId, const protoc
     return ok();
 }
 
-Reply BackendStore::spend(PgConnection& db, int64_t accountId, const protocol::EventRequest& request) {
+Reply BackendStore::spendRefusal(const protocol::EventRequest& request, int64_t& amount) const {
     bool wrongType = false;
-    const auto amount = integerAttribute(request.event, "amount", wrongType);
+    const auto given = integerAttribute(request.event, "amount", wrongType);
     if (wrongType) return refusal(400, {{"amount", "NOT_AN_INTEGER"}});
-    if (!amount) return refusal(400, {{"amount", "REQUIRED"}});
+    if (!given) return refusal(400, {{"amount", "REQUIRED"}});
     // Coins are never added by the client: they come from purchases, achievements and the start.
-    if (*amount >= 0) return refusal(403, {{"amount", "NOT_ALLOWED"}});
-    if (*amount < -int64_t(INT32_MAX)) return refusal(400, {{"amount", "OUT_OF_RANGE"}});
+    if (*given >= 0) return refusal(403, {{"amount", "NOT_ALLOWED"}});
+    if (*given < -int64_t(INT32_MAX)) return refusal(400, {{"amount", "OUT_OF_RANGE"}});
     if (request.requestId.empty()) return refusal(400, {{"requestId", "REQUIRED"}});
-    db.must("SAVEPOINT spend");
-    PgResult spent = db.run("INSERT INTO ledger(account_id, amount, reason, request_id) VALUES ($1, $2, 'spend', $3)",
-                            {std::to_string(accountId), std::to_string(*amount), request.requestId});
-    if (!spent.ok()) {
-        if (spent.sqlState() != kCheckViolation) throw PgFailure{spent.error(), false};
-        db.must("ROLLBACK TO SAVEPOINT spend");
-        return refusal(409, {{kHintcoinCurrency, "INSUFFICIENT_FUNDS"}});
-    }
+    amount = *given;
     return ok();
+}
+
+std::optional<int64_t> BackendStore::spendAmount(const protocol::EventRequest& request) const {
+    int64_t amount = 0;
+    if (request.event.eventKey != kCoinsAddEvent || spendRefusal(request, amount).status != 200) return std::nullopt;
+    return amount;
+}
+
+Reply BackendStore::spend(PgConnection& db, const std::string& tokenHash, int64_t accountId,
+                          const protocol::EventRequest& request, int64_t amount) {
+    // One statement, so one implicit transaction with a synchronous commit: the session's check, the
+    // request id's claim (or its first answer), the ledger row and its balance change, the event record.
+    static const std::string insufficient = refusal(409, {{kHintcoinCurrency, "INSUFFICIENT_FUNDS"}}).body;
+    PgResult answer =
+        db.must("SELECT answer_status, answer_body FROM spend_coins($1, $2, $3, $4, $5, $6, $7)",
+                {tokenHash, std::to_string(accountId), request.requestId, std::to_string(amount),
+                 request.event.eventKey, attributesText(request.event), insufficient});
+    const int status = int(answer.integer(0, 0));
+    if (status == 401) return refusal(401, {{kAuthenticationError, kNotAuthorized}});
+    return Reply{status, answer.text(0, 1)};
 }
 
 Reply BackendStore::grantPackage(PgConnection& db, int64_t accountId, const protocol::EventRequest& request,

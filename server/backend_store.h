@@ -34,10 +34,16 @@ class BackendStore {
     // Makes the device's account on first use (its starting coins as the first ledger row) and a new
     // session; the answer carries the token, which is kept only as its hash.
     Reply authenticate(PgConnection& db, const std::string& deviceId);
-    // The account of an unexpired session, or nothing.
-    std::optional<int64_t> sessionAccount(PgConnection& db, const std::string& token);
+    // The account of an unexpired session, found by the token's hash, or nothing.
+    std::optional<int64_t> sessionAccount(PgConnection& db, const std::string& tokenHash);
     Reply account(PgConnection& db, int64_t accountId);
     Reply logEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);
+    // The amount of a spend that may be made as asked, or nothing (logEvent() then answers the refusal).
+    std::optional<int64_t> spendAmount(const protocol::EventRequest& request) const;
+    // A spend in one statement, the session's check included: 401 when the session with that token hash
+    // is not (or no longer) the account's unexpired one, else as logEvent() answers it.
+    Reply spend(PgConnection& db, const std::string& tokenHash, int64_t accountId,
+                const protocol::EventRequest& request, int64_t amount);
     Reply propertySet(const std::string& shortCode) const;
     // Marks the messages up to `acknowledged` delivered and answers the ones still waiting.
     Reply messages(PgConnection& db, int64_t accountId, int64_t acknowledged);
@@ -47,8 +53,10 @@ class BackendStore {
 
   private:
     bool movesCoins(const std::string& eventKey) const;
+    bool isPackageEvent(const std::string& eventKey) const;
     Reply applyEvent(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);
-    Reply spend(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);
+    // The refusal of a spend that may not be made (its amount or request id), or 200 with `amount` set.
+    Reply spendRefusal(const protocol::EventRequest& request, int64_t& amount) const;
     Reply grantPackage(PgConnection& db, int64_t accountId, const protocol::EventRequest& request,
                        const ProductSource& package);
     Reply earnAchievement(PgConnection& db, int64_t accountId, const protocol::EventRequest& request);

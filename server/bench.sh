@@ -25,10 +25,15 @@ chmod 755 "$work"
 fast=
 [ "${QUARRO_BENCH_FSYNC:-on}" = off ] && fast=--fast
 conninfo=$(server/pg.sh start "$work/data" "$work/socket" $fast)
-echo '{"startingCoins":1000000,"threads":64,"requestsPerSecond":1000,"requestBurst":1000}' >"$work/settings.json"
+# PostgreSQL's own count and time of its WAL flushes, which the load generator reads around the single spends.
+psql_as_owner() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+psql_as_owner /usr/lib/postgresql/15/bin/psql "$conninfo" -qtAc "ALTER SYSTEM SET track_wal_io_timing = on" \
+    -c "SELECT pg_reload_conf()" >/dev/null
+echo '{"startingCoins":1000000,"threads":64,"requestsPerSecond":1000000,"requestBurst":1000000,"timingHeader":true}' \
+    >"$work/settings.json"
 "$build/server/quarro-server" --port 0 --port-file "$work/port" --database "$conninfo" \
     --config "$work/settings.json" >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.1; done
 [ -f "$work/port" ] || { cat "$work/server.log" >&2; exit 1; }
-"$build/server/quarro-server-load" --url "http://127.0.0.1:$(cat "$work/port")" "$@"
+"$build/server/quarro-server-load" --url "http://127.0.0.1:$(cat "$work/port")" --database "$conninfo" "$@"

@@ -2,6 +2,7 @@
 #include "http_api.h"
 
 #include "protocol/backend_protocol.h"
+#include "request_timing.h"
 
 #include <httplib.h>
 
@@ -57,8 +58,14 @@ Reply rateLimited() {
     return refusal(429, {{"rate", "LIMIT_EXCEEDED"}});
 }
 
-// The session's account, or the refusal to send instead.
-using Authorised = std::function<Reply(PgConnection&, int64_t)>;
+// A request's session: its token's hash and its account.
+struct Session {
+    std::string tokenHash;
+    int64_t account = 0;
+};
+
+// The work of a request with a good session; its reply is sent.
+using Authorised = std::function<Reply(PgConnection&, const Session&)>;
 
 } // namespace
 
@@ -84,16 +91,56 @@ bool RateLimiter::allow(const std::string& key) {
     return true;
 }
 
-void installRoutes(httplib::Server& http, const ServerConfig& config, BackendStore& store, RateLimiter& limiter) {
-    // Runs `work` for the account of the request's session, after its rate limit.
-    auto authorised = [&config, &store, &limiter](const httplib::Request& req, httplib::Response& res, Authorised work) {
+std::optional<int64_t> SessionAccounts::find(const std::string& tokenHash) {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(tokenHash);
+    if (it == accounts_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SessionAccounts::remember(const std::string& tokenHash, int64_t account) {
+    std::lock_guard lock(mutex_);
+    if (accounts_.size() >= 100000) accounts_.clear();
+    accounts_[tokenHash] = account;
+}
+
+void SessionAccounts::forget(const std::string& tokenHash) {
+    std::lock_guard lock(mutex_);
+    accounts_.erase(tokenHash);
+}
+
+void installRoutes(httplib::Server& http, const ServerConfig& config, BackendStore& store, RateLimiter& limiter,
+                   SessionAccounts& sessions) {
+    // Runs `work` for the account of the request's session, after its rate limit. With `checksSession`
+    // the work checks the session in its own statement, so an account this process already knows for
+    // the token needs no look-up of its own.
+    auto authorised = [&config, &store, &limiter, &sessions](const httplib::Request& req, httplib::Response& res,
+                                                             Authorised work, bool checksSession = false) {
         auto token = bearerToken(req);
         if (!token) return send(res, notAuthorized());
         send(res, withDatabase(config, [&](PgConnection& db) {
-                 auto account = store.sessionAccount(db, *token);
+                 RequestTiming& timing = RequestTiming::current();
+                 Session session{sha256Hex(*token)};
+                 std::optional<int64_t> account;
+                 {
+                     PhaseTimer timer(timing.auth);
+                     if (checksSession) account = sessions.find(session.tokenHash);
+                     if (!account) {
+                         account = store.sessionAccount(db, session.tokenHash);
+                         if (account) sessions.remember(session.tokenHash, *account);
+                     }
+                 }
                  if (!account) return notAuthorized();
+                 session.account = *account;
                  if (!limiter.allow("account:" + std::to_string(*account))) return rateLimited();
-                 return work(db, *account);
+                 double seconds = 0;
+                 Reply reply;
+                 {
+                     PhaseTimer timer(seconds);
+                     reply = work(db, session);
+                 }
+                 timing.store += seconds - timing.commit;
+                 return reply;
              }));
     };
 
@@ -106,21 +153,37 @@ void installRoutes(httplib::Server& http, const ServerConfig& config, BackendSto
     });
 
     http.Get(protocol::kAccountPath, [&, authorised](const httplib::Request& req, httplib::Response& res) {
-        authorised(req, res, [&](PgConnection& db, int64_t account) { return store.account(db, account); });
+        authorised(req, res, [&](PgConnection& db, const Session& session) { return store.account(db, session.account); });
     });
 
     http.Post(protocol::kEventsPath, [&, authorised](const httplib::Request& req, httplib::Response& res) {
         // The body is checked before the session so that a malformed one costs no database work.
         std::string error;
-        auto request = protocol::readEventRequest(req.body, error);
+        std::optional<protocol::EventRequest> request;
+        {
+            PhaseTimer timer(RequestTiming::current().parse);
+            request = protocol::readEventRequest(req.body, error);
+        }
         if (!request) return send(res, refusal(400, {{"request", error}}));
-        authorised(req, res, [&](PgConnection& db, int64_t account) { return store.logEvent(db, account, *request); });
+        // A spend checks its session in its own statement: one round trip and one commit in all.
+        if (auto amount = store.spendAmount(*request))
+            return authorised(
+                req, res,
+                [&](PgConnection& db, const Session& session) {
+                    Reply reply = store.spend(db, session.tokenHash, session.account, *request, *amount);
+                    if (reply.status == 401) sessions.forget(session.tokenHash);
+                    return reply;
+                },
+                true);
+        authorised(req, res, [&](PgConnection& db, const Session& session) {
+            return store.logEvent(db, session.account, *request);
+        });
     });
 
     http.Get(std::string(protocol::kPropertiesPath) + "([A-Za-z0-9_]{1,64})",
              [&, authorised](const httplib::Request& req, httplib::Response& res) {
                  const std::string shortCode = req.matches[1];
-                 authorised(req, res, [&](PgConnection&, int64_t) { return store.propertySet(shortCode); });
+                 authorised(req, res, [&](PgConnection&, const Session&) { return store.propertySet(shortCode); });
              });
 
     http.Get(protocol::kMessagesPath, [&, authorised](const httplib::Request& req, httplib::Response& res) {
@@ -131,7 +194,9 @@ void installRoutes(httplib::Server& http, const ServerConfig& config, BackendSto
             if (ec != std::errc() || ptr != text.data() + text.size() || after < 0)
                 return send(res, refusal(400, {{"after", "must be a whole number from 0 up"}}));
         }
-        authorised(req, res, [&](PgConnection& db, int64_t account) { return store.messages(db, account, after); });
+        authorised(req, res, [&](PgConnection& db, const Session& session) {
+            return store.messages(db, session.account, after);
+        });
     });
 
     http.Get(protocol::kHealthPath, [&](const httplib::Request&, httplib::Response& res) {
@@ -140,6 +205,15 @@ void installRoutes(httplib::Server& http, const ServerConfig& config, BackendSto
                  return Reply{200, "{\"status\":\"ok\"}"};
              }));
     });
+
+    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        RequestTiming::current().start();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    if (config.timingHeader)
+        http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Server-Timing", RequestTiming::current().header());
+        });
 
     // Answers the library makes itself (no such path, body too large ...) carry an error object too.
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace httplib {
 class Server;
@@ -33,8 +35,23 @@ class RateLimiter {
     std::map<std::string, Bucket> buckets_;
 };
 
+// The accounts of the session tokens (by hash) this process has seen. A session's account never changes,
+// so a known one lets a spend skip the separate look-up: the spend's own statement checks that the
+// session is still unexpired. Bounded: when full it starts again empty.
+class SessionAccounts {
+  public:
+    std::optional<int64_t> find(const std::string& tokenHash);
+    void remember(const std::string& tokenHash, int64_t account);
+    void forget(const std::string& tokenHash);
+
+  private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, int64_t> accounts_;
+};
+
 // Registers every route on `http`. Each worker thread keeps one database connection of its own and
 // makes it again when the database has gone away, so a restarted database needs no server restart.
-void installRoutes(httplib::Server& http, const ServerConfig& config, BackendStore& store, RateLimiter& limiter);
+void installRoutes(httplib::Server& http, const ServerConfig& config, BackendStore& store, RateLimiter& limiter,
+                   SessionAccounts& sessions);
 
 } // namespace quarro::server

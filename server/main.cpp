@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace quarro;
@@ -106,9 +107,18 @@ int main(int argc, char** argv) {
     http->set_payload_max_length(size_t(config.maxBodyBytes));
     http->set_keep_alive_max_count(10000);
     http->set_tcp_nodelay(true);
+    // The library listens with room for only 5 connections not yet accepted, and more than that made at
+    // once (fifty devices starting together) overflow it and are dropped. The listening socket is the
+    // last one it sets options on; once bound, its queue is made long.
+    int listener = -1;
+    http->set_socket_options([&listener](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listener = sock;
+    });
     http->set_read_timeout(5, 0);
     RateLimiter limiter(config.requestsPerSecond, config.requestBurst);
-    installRoutes(*http, config, store, limiter);
+    SessionAccounts sessions;
+    installRoutes(*http, config, store, limiter, sessions);
 
     // Signals are taken by one thread only, so that the worker threads never see them.
     sigset_t signals;
@@ -124,6 +134,8 @@ int main(int argc, char** argv) {
     else if (!http->bind_to_port(config.address, port))
         port = -1;
     if (port <= 0) return fail("cannot listen on " + config.address + " port " + std::to_string(config.port), 1);
+    if (listener < 0 || ::listen(listener, SOMAXCONN) != 0)
+        return fail("cannot lengthen the queue of connections on port " + std::to_string(port), 1);
     if (!config.portFile.empty() && !writePortFile(config.portFile, port))
         return fail("cannot write the port file " + config.portFile, 1);
     std::printf("quarro-server: listening on %s://%s:%d\n", config.tlsCertificate.empty() ? "http" : "https",

@@ -112,6 +112,56 @@ CREATE TABLE message (
 CREATE INDEX message_waiting ON message(account_id, id) WHERE delivered_at IS NULL;
 )SQL";
 
+// Migration 2: a spend, and an event that needs no durable answer, each in one statement, so that the
+// request costs one round trip to the database and one commit. The spend checks its session itself (the
+// server may know the token's account from an earlier request), keeps the rules of migration 1 (the
+// ledger row's trigger moves the balance, the CHECK refuses a balance below zero) and the first answer of
+// a request id as before; the server passes the refusal's body so that the answer's JSON is written in
+// one place. Status 401 (with no body) says the session is not the account's unexpired one.
+constexpr const char* migration2 = R"SQL(
+CREATE FUNCTION spend_coins(p_token_hash text, p_account bigint, p_request text, p_amount bigint,
+                            p_event_key text, p_attributes text, p_refused text,
+                            OUT answer_status integer, OUT answer_body text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM 1 FROM session WHERE token_hash = p_token_hash AND account_id = p_account AND expires_at > now();
+    IF NOT FOUND THEN
+        answer_status := 401;
+        RETURN;
+    END IF;
+    -- A concurrent twin waits here on the key until the first commits, then finds its answer.
+    INSERT INTO applied_request(account_id, request_id, status, body) VALUES (p_account, p_request, 200, '{}')
+        ON CONFLICT DO NOTHING;
+    IF NOT FOUND THEN
+        SELECT a.status, a.body INTO answer_status, answer_body FROM applied_request a
+            WHERE a.account_id = p_account AND a.request_id = p_request;
+        RETURN;
+    END IF;
+    BEGIN
+        INSERT INTO ledger(account_id, amount, reason, request_id) VALUES (p_account, p_amount, 'spend', p_request);
+    EXCEPTION WHEN check_violation THEN
+        UPDATE applied_request SET status = 409, body = p_refused
+            WHERE account_id = p_account AND request_id = p_request;
+        answer_status := 409;
+        answer_body := p_refused;
+        RETURN;
+    END;
+    INSERT INTO event_log(account_id, event_key, attributes, request_id)
+        VALUES (p_account, p_event_key, p_attributes, p_request);
+    answer_status := 200;
+    answer_body := '{}';
+END $$;
+
+-- An event that moves no coins and carries no request id: recorded without waiting for the disk's flush
+-- (losing the last few in a crash of the database costs no player anything).
+CREATE FUNCTION record_event(p_account bigint, p_event_key text, p_attributes text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM set_config('synchronous_commit', 'off', true);
+    INSERT INTO event_log(account_id, event_key, attributes) VALUES (p_account, p_event_key, p_attributes);
+END $$;
+)SQL";
+
 // Any number that does not collide with another program's lock on the same database.
 constexpr const char* migrationLockKey = "715300";
 
@@ -121,6 +171,7 @@ const std::vector<Migration>& migrations() {
     static const std::vector<Migration> all = {
         {1, "accounts, coin ledger, sessions, applied requests, purchases, events, achievements, messages",
          migration1},
+        {2, "spends and plain events in one statement each", migration2},
     };
     return all;
 }

@@ -1,6 +1,8 @@
 // libpq calls behind PgConnection and PgResult.
 #include "pg_connection.h"
 
+#include "request_timing.h"
+
 #include <cstdlib>
 
 namespace quarro::server {
@@ -55,6 +57,7 @@ bool PgConnection::connected() const {
 bool PgConnection::ensure() {
     if (connected()) return true;
     if (conn_) PQfinish(conn_);
+    prepared_.clear();
     conn_ = PQconnectdb(conninfo_.c_str());
     if (PQstatus(conn_) != CONNECTION_OK) return false;
     PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
@@ -69,24 +72,40 @@ std::string PgConnection::error() const {
     return out;
 }
 
-PgResult PgConnection::run(const char* sql, const std::vector<std::optional<std::string>>& params) {
-    if (!ensure()) throw PgFailure{"cannot reach the database: " + error(), true};
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& p : params)
-        values.push_back(p ? p->c_str() : nullptr);
-    PgResult result(PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+void PgConnection::checkConnection(const PgResult& result) {
     if (!result.ok() && PQstatus(conn_) != CONNECTION_OK)
         throw PgFailure{"the database connection was lost: " + error(), true};
     // Class 08 is a connection failure; 57P01-57P03 an administrator or crash shutdown.
     const std::string state = result.sqlState();
     if (state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0)
         throw PgFailure{"the database connection was lost: " + result.error(), true};
+}
+
+PgResult PgConnection::run(const char* sql, const std::vector<std::optional<std::string>>& params) {
+    if (!ensure()) throw PgFailure{"cannot reach the database: " + error(), true};
+    auto statement = prepared_.find(sql);
+    if (statement == prepared_.end()) {
+        const std::string name = "q" + std::to_string(prepared_.size() + 1);
+        ++RequestTiming::current().roundTrips;
+        PgResult made(PQprepare(conn_, name.c_str(), sql, int(params.size()), nullptr));
+        checkConnection(made);
+        if (!made.ok()) return made;
+        statement = prepared_.emplace(sql, name).first;
+    }
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& p : params)
+        values.push_back(p ? p->c_str() : nullptr);
+    ++RequestTiming::current().roundTrips;
+    PgResult result(PQexecPrepared(conn_, statement->second.c_str(), int(values.size()), values.data(), nullptr,
+                                   nullptr, 0));
+    checkConnection(result);
     return result;
 }
 
 void PgConnection::script(const char* sql) {
     if (!ensure()) throw PgFailure{"cannot reach the database: " + error(), true};
+    ++RequestTiming::current().roundTrips;
     PgResult result(PQexec(conn_, sql));
     if (!result.ok()) throw PgFailure{result.error(), PQstatus(conn_) != CONNECTION_OK};
 }

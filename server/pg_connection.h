@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quarro::server {
@@ -46,7 +47,8 @@ class PgConnection {
     std::string error() const;
 
     // Runs one statement with its parameters sent apart from the text. A result that is an error is
-    // returned for the caller to look at, except a lost connection, which throws PgFailure.
+    // returned for the caller to look at, except a lost connection, which throws PgFailure. Each text is
+    // prepared on its first use on a connection, and only executed from then on.
     PgResult run(const char* sql, const std::vector<std::optional<std::string>>& params = {});
     // Runs several statements without parameters (a migration); any error throws PgFailure.
     void script(const char* sql);
@@ -54,8 +56,12 @@ class PgConnection {
     PgResult must(const char* sql, const std::vector<std::optional<std::string>>& params = {});
 
   private:
+    // Throws PgFailure when `result` shows the connection lost.
+    void checkConnection(const PgResult& result);
+
     std::string conninfo_;
     PGconn* conn_ = nullptr;
+    std::unordered_map<std::string, std::string> prepared_; // statement text -> its name on this connection
 };
 
 } // namespace quarro::server

@@ -44,6 +44,12 @@ std::string readText(const json::Value& v, const std::string& name, std::string&
     return "";
 }
 
+std::string readFlag(const json::Value& v, const std::string& name, bool& out) {
+    if (v.type() != json::Type::Bool) return name + ": expected true or false, found " + found(v);
+    out = v.asBool();
+    return "";
+}
+
 std::string readAchievements(const json::Value& v, ServerConfig& config) {
     if (v.type() != json::Type::Object) return "achievements: expected an object, found " + found(v);
     for (const auto& m : v.asObject()) {
@@ -189,6 +195,8 @@ std::string readSettingsFile(ServerConfig& c) {
             error = readText(v, m.key, c.tlsCertificate);
         } else if (m.key == "tlsKey") {
             error = readText(v, m.key, c.tlsKey);
+        } else if (m.key == "timingHeader") {
+            error = readFlag(v, m.key, c.timingHeader);
         } else if (m.key == "achievements") {
             error = readAchievements(v, c);
         } else {

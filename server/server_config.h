@@ -39,6 +39,7 @@ struct ServerConfig {
     int threads = 16;
     std::string tlsCertificate;
     std::string tlsKey;
+    bool timingHeader = false; // answers carry a Server-Timing header with the phases of the request
     std::map<std::string, AchievementAward> achievements;
 };
 

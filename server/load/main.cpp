@@ -3,12 +3,15 @@
 #include "protocol/backend_protocol.h"
 
 #include <httplib.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -26,6 +29,8 @@ struct Settings {
     double rate = 1000; // requests per second, all devices together
     double seconds = 30;
     int spends = 1000; // sequential single spends for the end-to-end figure
+    double spendPauseMs = 0; // when set, the single spends again, each up to this long after the answer before it
+    std::string database; // when set, PostgreSQL's own WAL flush figures for the single spends
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -110,25 +115,117 @@ void mixedTraffic(const Settings& s) {
     printFigures("mixed traffic", all, errors, s.seconds);
 }
 
-void singleSpends(const Settings& s) {
+// The phases of a Server-Timing header ("name;dur=MS" or "name;desc=N", comma-separated), in ms.
+std::map<std::string, double> serverPhases(const std::string& header) {
+    std::map<std::string, double> out;
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find(',', at);
+        if (end == std::string::npos) end = header.size();
+        const std::string part = header.substr(at, end - at);
+        const size_t semicolon = part.find(';'), equals = part.find('=');
+        if (semicolon != std::string::npos && equals != std::string::npos && equals > semicolon) {
+            size_t first = part.find_first_not_of(' ');
+            out[part.substr(first, semicolon - first)] = std::strtod(part.c_str() + equals + 1, nullptr);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+// PostgreSQL's count of WAL writes and flushes and the milliseconds they took (track_wal_io_timing on).
+// With wal_sync_method open_datasync or open_sync the flush is part of each write.
+struct WalFlushes {
+    double writes = -1, writeMs = 0, syncs = 0, syncMs = 0, records = 0;
+};
+
+WalFlushes walFlushes(const std::string& conninfo) {
+    WalFlushes out;
+    PGconn* db = PQconnectdb(conninfo.c_str());
+    if (PQstatus(db) == CONNECTION_OK) {
+        PGresult* r =
+            PQexec(db, "SELECT wal_write, wal_write_time, wal_sync, wal_sync_time, wal_records FROM pg_stat_wal");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            double* into[] = {&out.writes, &out.writeMs, &out.syncs, &out.syncMs, &out.records};
+            for (int i = 0; i < 5; ++i)
+                *into[i] = std::strtod(PQgetvalue(r, 0, i), nullptr);
+        }
+        PQclear(r);
+    } else {
+        std::fprintf(stderr, "quarro-server-load: --database: %s", PQerrorMessage(db));
+    }
+    PQfinish(db);
+    return out;
+}
+
+// A database backend hands its counts to the statistics at the end of a transaction at most once a
+// second (an idle one only after 10 s): a request on the same connection, so on the same server thread
+// and database connection, more than a second after the last makes it hand them over.
+void settleStatistics(httplib::Client& http) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    http.Get(protocol::kHealthPath);
+}
+
+// Spends one after another on one connection. With `pauseMs` each waits a random time up to that after
+// the answer before the next, as a player's taps come: a spend then starts at no fixed moment of the
+// disk's flush rhythm, where back to back each starts just after the flush before it.
+void singleSpends(const Settings& s, double pauseMs) {
     httplib::Client http(s.url);
     http.set_keep_alive(true);
     http.set_tcp_nodelay(true);
     const std::string token = login(http, "spender-" + std::to_string(std::random_device{}()));
     const auto headers = bearer(token);
     std::vector<double> ms;
+    std::map<std::string, std::vector<double>> phases;
     long errors = 0;
+    if (!s.database.empty()) settleStatistics(http);
+    const WalFlushes before = s.database.empty() ? WalFlushes{} : walFlushes(s.database);
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_real_distribution<double> pause(0, pauseMs);
     const auto began = Clock::now();
     for (int i = 0; i < s.spends; ++i) {
+        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(pause(random)));
         const auto sent = Clock::now();
         auto r = http.Post(protocol::kEventsPath, headers,
                            protocol::writeEventRequest({kCoinsAddEvent, {{"amount", int64_t(-1)}}, true},
                                                        "spend-" + std::to_string(i)),
                            "application/json");
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        if (!r || r->status != 200) ++errors;
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        ms.push_back(took);
+        if (!r || r->status != 200) {
+            ++errors;
+            continue;
+        }
+        auto server = serverPhases(r->get_header_value("Server-Timing"));
+        if (auto total = server.find("total"); total != server.end()) server["http"] = took - total->second;
+        for (const auto& [name, value] : server)
+            phases[name].push_back(value);
     }
-    printFigures("one spend at a time", ms, errors, std::chrono::duration<double>(Clock::now() - began).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    char what[80];
+    std::snprintf(what, sizeof what, pauseMs > 0 ? "one spend at a time, 0-%.0f ms apart" : "one spend at a time",
+                  pauseMs);
+    printFigures(what, ms, errors, seconds);
+    if (!phases.empty()) {
+        // The medians of each phase; "http" is the client's time less the server's routing-to-answer time
+        // (sending, the loopback, reading the request and writing the answer on both sides).
+        std::printf("  phase medians ms:");
+        for (const char* name : {"http", "parse", "auth", "store", "commit", "total"})
+            if (phases.count(name)) std::printf("  %s %.3f", name, percentile(phases[name], 50));
+        if (phases.count("sql")) std::printf("  (%.0f database round trips)", percentile(phases["sql"], 50));
+        std::printf("\n");
+    }
+    if (!s.database.empty()) {
+        settleStatistics(http);
+        const WalFlushes after = walFlushes(s.database);
+        const double writes = after.writes - before.writes, syncs = after.syncs - before.syncs;
+        if (before.writes >= 0 && after.writes >= 0)
+            std::printf("  PostgreSQL WAL: %.0f writes, %.3f ms each; %.0f flushes, %.3f ms each (averages); %.1f "
+                        "records per spend\n",
+                        writes, writes > 0 ? (after.writeMs - before.writeMs) / writes : 0, syncs,
+                        syncs > 0 ? (after.syncMs - before.syncMs) / syncs : 0,
+                        (after.records - before.records) / std::max(1, s.spends));
+    }
 }
 
 template <class T> bool number(const char* text, T& out) {
@@ -152,14 +249,18 @@ int main(int argc, char** argv) {
         else if (name == "--rate")
             good = number(value, s.rate) && s.rate > 0;
         else if (name == "--seconds")
-            good = number(value, s.seconds) && s.seconds > 0;
+            good = number(value, s.seconds) && s.seconds >= 0;
         else if (name == "--spends")
             good = number(value, s.spends) && s.spends >= 0;
+        else if (name == "--spend-pause-ms")
+            good = number(value, s.spendPauseMs) && s.spendPauseMs >= 0;
+        else if (name == "--database")
+            s.database = value;
         else
             good = false;
         if (!good) {
             std::fprintf(stderr, "quarro-server-load: bad option '%s %s'\nusage: quarro-server-load --url URL "
-                                 "[--devices 50] [--rate 1000] [--seconds 30] [--spends 1000]\n",
+                                 "[--devices 50] [--rate 1000] [--seconds 30] [--spends 1000] [--spend-pause-ms 0] [--database CONNINFO]\n",
                          name.c_str(), value);
             return 2;
         }
@@ -168,7 +269,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarro-server-load: --url is required\n");
         return 2;
     }
-    singleSpends(s);
-    mixedTraffic(s);
+    if (s.spends > 0) {
+        singleSpends(s, 0);
+        if (s.spendPauseMs > 0) singleSpends(s, s.spendPauseMs);
+    }
+    if (s.seconds > 0) mixedTraffic(s);
     return 0;
 }

@@ -189,7 +189,8 @@ std::optional<int> App::start() {
     settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
     content_.dataDir = dataDir;
     content_.settings = settings_.get();
-    content_.language = o.lang.empty() ? std::string(languageNameForLocales(preferredLocaleCodes())) : o.lang;
+    content_.language = o.lang;
+    content_.deviceLanguage = languageNameForLocales(preferredLocaleCodes());
     content_.previewLevel = o.previewLevel;
     content_.previewFile = o.previewFile;
     content_.backend = o.backend;

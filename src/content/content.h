@@ -19,7 +19,10 @@ class SettingsStore;
 
 struct ContentConfig {
     std::string dataDir;  // where settings and progress live
-    std::string language; // the interface language's name ("English", "Turkish" ...)
+    // The interface language given for the run ("English", "Turkish" ...); when empty, every scene is
+    // built in the settings page's stored choice, else in `deviceLanguage` (see chooseLanguage).
+    std::string language;
+    std::string deviceLanguage;
     SettingsStore* settings = nullptr; // the one store of progress and switches; the app owns it
     // The coin account's backend; the game scene makes the one `UserService` over it.
     BackendMode backend = BackendMode::Local;

@@ -6,11 +6,16 @@
 #include "engine/ui.h"
 #include "flow/dead_end_notice.h"
 #include "flow/game_script.h"
+#include "flow/language_choice.h"
 #include "flow/shown_state.h"
+#include "level/language_name.h"
+#include "level/level_controller.h"
 #include "play/joystick.h"
 #include "presentation/reduced_motion.h"
 #include "services/gs_connection_test_controller.h"
 #include "services/user_service.h"
+
+#include <algorithm>
 
 namespace quarro {
 
@@ -29,6 +34,16 @@ void Menu::awake() {
 
 void Menu::start() {
     gameScript = scene().findComponent<GameScript>();
+    // The button shows the stored choice when the game has that language, else the language spoken now.
+    languageChoice_ = gameScript ? gameScript->languageName : "English";
+    if (playerController) {
+        const Lookup<std::string> stored = playerController->getLanguage();
+        const std::vector<std::string> shipped = shippedLanguages(engine().resources());
+        if (stored.status == LookupStatus::Found &&
+            std::find(shipped.begin(), shipped.end(), stored.value) != shipped.end())
+            languageChoice_ = stored.value;
+    }
+    showLanguageChoice();
     // The backend service outlives scenes, so the scene cannot hand it over while it is being built.
     if (!userService) userService = UserService::instance;
     if (!gsConnectionTestPanel && userService && userService->gSConnectionTest)
@@ -202,6 +217,29 @@ void Menu::deadEndButtonClick() {
     const bool on = flipCross(deadEndOffCross);
     if (playerController) playerController->setDeadEndNotice(on);
     if (DeadEndNotice* notice = scene().findComponent<DeadEndNotice>()) notice->settingChanged();
+}
+
+void Menu::languageButtonClick() {
+    const std::vector<std::string> shipped = shippedLanguages(engine().resources());
+    if (shipped.empty()) return;
+    auto at = std::find(shipped.begin(), shipped.end(), languageChoice_);
+    languageChoice_ = at == shipped.end() || at + 1 == shipped.end() ? shipped.front() : *(at + 1);
+    if (playerController) playerController->setLanguage(languageChoice_);
+    showLanguageChoice();
+}
+
+void Menu::showLanguageChoice() {
+    if (languageChoiceText) languageChoiceText->text = std::string(ownLanguageName(languageChoice_));
+    if (!languageNoteText || !gameScript) return;
+    if (languageChoice_ == gameScript->languageName) {
+        languageNoteText->text = gameScript->selectedLanguage.settingsPanel.language;
+        return;
+    }
+    // Told in the chosen language, which the player has just picked because they read it.
+    std::optional<LanguageDO> chosen = LevelController(engine().resources(), engine().log()).LoadLanguageData(languageChoice_);
+    languageNoteText->text = chosen && !chosen->settingsPanel.languageNote.empty()
+                                 ? chosen->settingsPanel.languageNote
+                                 : gameScript->selectedLanguage.settingsPanel.languageNote;
 }
 
 // ---- Questions ----

@@ -4,10 +4,12 @@
 
 #include "engine/animation.h"
 #include "engine/handle.h"
+#include "engine/ui.h"
 #include "flow/game_scene_services.h"
 #include "flow/player_controller.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quarro {
@@ -37,6 +39,11 @@ class Menu : public GameMenuControls {
     Handle<GameObject> reducedMotionOffCross;
     Handle<GameObject> undoOffCross;
     Handle<GameObject> deadEndOffCross;
+    // The language button's label (the chosen language in its own words) and the line under it: the
+    // word for language, or, while the choice is not the language the scene speaks, that it applies
+    // after a restart, in the chosen language.
+    Handle<Text> languageChoiceText;
+    Handle<Text> languageNoteText;
     Handle<GameObject> restartGameContainer;
     Handle<GameObject> restartPanel;
     // The shop needs the backend; while it cannot be reached its connection panel is shown instead.
@@ -81,6 +88,10 @@ class Menu : public GameMenuControls {
     void undoButtonClick();
     // The dead-end switch: whether a note says so once a level can no longer be won.
     void deadEndButtonClick();
+    // The next language the game has, stored as the player's choice; the scenes built from then on speak it.
+    void languageButtonClick();
+    // The language the settings page shows as chosen.
+    const std::string& languageChoice() const { return languageChoice_; }
 
     // ---- Questions ----
     void restartButtonClick();
@@ -97,6 +108,8 @@ class Menu : public GameMenuControls {
     bool levelSelectionShown() const { return levelPanel && levelPanel->shown(); }
     bool gamePanelShown() const { return gamePanel && gamePanel->shown(); }
     bool backendAvailable() const;
+    void showLanguageChoice();
+    std::string languageChoice_;
 };
 
 } // namespace quarro

@@ -33,6 +33,7 @@ class PlayerController {
     static constexpr int32_t DEAD_END_NOTICE_ON = 1;
     static constexpr int32_t DEAD_END_NOTICE_DEFAULT = 2;
     static constexpr int32_t DEAD_END_NOTICE_FIRST_LEVEL = 4;
+    static constexpr std::string_view LANGUAGE_KEY = "player.language";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
 
@@ -80,6 +81,10 @@ class PlayerController {
     // Whether the notice watches level `level` (from 1). A stored value other than 0 or 1 reads as
     // the default.
     bool deadEndNoticeOn(int32_t level) const;
+    // The interface language chosen on the settings page ("German" ...), if one was. Unlike the other
+    // settings it has no default to write: without a choice the game follows the device's language.
+    Lookup<std::string> getLanguage() const { return store_->findText(LANGUAGE_KEY); }
+    void setLanguage(std::string_view name) const { store_->setText(LANGUAGE_KEY, name); }
     // Calm presentation: no decorative motion, shorter fades. Off by default.
     bool getReducedMotion() const;
     void setReducedMotion(bool on) const;

@@ -25,6 +25,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 46> language
     {"uk", "Ukrainian"},     {"vi", "Vietnamese"},
 }};
 
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> ownNames{{
+    {"English", "English"},
+    {"German", "Deutsch"},
+    {"Spanish", "Espa\xC3\xB1ol"},                                        // Español
+    {"French", "Fran\xC3\xA7" "ais"},                                    // Français
+    {"Russian", "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9"}, // Русский
+    {"Turkish", "T\xC3\xBCrk\xC3\xA7" "e"},                               // Türkçe
+}};
+
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
@@ -71,6 +80,12 @@ std::string_view languageNameForLocales(const std::vector<std::string>& locales)
         if (name != unknown) return name;
     }
     return unknown;
+}
+
+std::string_view ownLanguageName(std::string_view name) {
+    for (const auto& [english, own] : ownNames)
+        if (english == name) return own;
+    return name;
 }
 
 } // namespace quarro

@@ -14,4 +14,8 @@ std::string_view languageNameForLocale(std::string_view locale);
 // The language of the first locale the game names, in preference order; "Unknown" when none.
 std::string_view languageNameForLocales(const std::vector<std::string>& locales);
 
+// What a language calls itself ("Deutsch" for "German", "Русский" for "Russian"), as the settings page
+// shows it; the name itself for a language without one here.
+std::string_view ownLanguageName(std::string_view name);
+
 } // namespace quarro

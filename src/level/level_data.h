@@ -150,13 +150,15 @@ struct LobbyLang {
     std::string pressAnyKey;
 };
 
-// The labels under the settings page's switches.
+// The labels under the settings page's switches, and the language choice's.
 struct SettingsPanelLang {
     std::string music;
     std::string sound;
     std::string joystick;
     std::string reducedMotion;
     std::string deadEndNotice;
+    std::string language;     // the word for language, under the language button
+    std::string languageNote; // under it once another language is chosen: it applies after a restart
 };
 
 struct TutorialPanelLang {

@@ -50,8 +50,8 @@ constexpr std::array<std::string_view, 6> servicesPanelKeys = {
 constexpr std::array<std::string_view, 2> tutorialIntroKeys = {"title", "ok"};
 constexpr std::array<std::string_view, 4> connectionPanelKeys = {"title", "message", "retry", "waiting"};
 constexpr std::array<std::string_view, 2> lobbyKeys = {"tapToStart", "pressAnyKey"};
-constexpr std::array<std::string_view, 5> settingsPanelKeys = {"music", "sound", "joystick", "reducedMotion",
-                                                               "deadEndNotice"};
+constexpr std::array<std::string_view, 7> settingsPanelKeys = {
+    "music", "sound", "joystick", "reducedMotion", "deadEndNotice", "language", "languageNote"};
 constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "crossOverAllCubeText",   "firstFallMessage",       "playerFreeText",      "menuButtonHandText",
     "settingsButtonHandText", "joystickButtonHandText", "closeMenuText",       "tapJoyStickText",

@@ -148,12 +148,14 @@ constexpr std::array<TextKey<LobbyLang>, 2> lobbyKeys{{
 }};
 static_assert(sizeof(LobbyLang) == lobbyKeys.size() * sizeof(std::string));
 
-constexpr std::array<TextKey<SettingsPanelLang>, 5> settingsPanelKeys{{
+constexpr std::array<TextKey<SettingsPanelLang>, 7> settingsPanelKeys{{
     {"music", &SettingsPanelLang::music},
     {"sound", &SettingsPanelLang::sound},
     {"joystick", &SettingsPanelLang::joystick},
     {"reducedMotion", &SettingsPanelLang::reducedMotion},
     {"deadEndNotice", &SettingsPanelLang::deadEndNotice},
+    {"language", &SettingsPanelLang::language},
+    {"languageNote", &SettingsPanelLang::languageNote},
 }};
 static_assert(sizeof(SettingsPanelLang) == settingsPanelKeys.size() * sizeof(std::string));
 

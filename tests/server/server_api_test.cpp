@@ -1,10 +1,14 @@
 // Tests of quarro-server's API against a real PostgreSQL: the money rules, sessions and hostile requests.
 #include "server_harness.h"
 
+#include "migrations.h"
+
 #include "services/json_text.h"
 #include "services/receipt.h"
 
 #include <atomic>
+#include <map>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -57,18 +61,91 @@ TEST_F(ServerApi, OneRequestSentAHundredTimesIsOneLedgerRowAndTheFirstAnswerEach
 TEST_F(ServerApi, FiftyParallelSpendsOfTheLastCoinGiveExactlyOneSuccess) {
     const std::string token = newDevice();
     ASSERT_EQ(event(token, spendBody(-2, "first")).status, 200);
-    std::atomic<int> succeeded{0}, refused{0};
+    std::vector<HttpAnswer> answers(50);
     std::vector<std::thread> devices;
     for (int i = 0; i < 50; ++i)
-        devices.emplace_back([&, i] {
-            const int status = event(token, spendBody(-1, "race-" + std::to_string(i))).status;
-            (status == 200 ? succeeded : refused) += status == 200 || status == 409 ? 1 : 0;
-        });
+        devices.emplace_back([&, i] { answers[size_t(i)] = event(token, spendBody(-1, "race-" + std::to_string(i))); });
     for (auto& t : devices)
         t.join();
+    int succeeded = 0, refused = 0;
+    for (const auto& a : answers) {
+        succeeded += a.status == 200;
+        refused += a.status == 409;
+        EXPECT_TRUE(a.status == 200 || a.status == 409) << a.status << " " << a.body;
+    }
     EXPECT_EQ(succeeded, 1);
     EXPECT_EQ(refused, 49);
     EXPECT_EQ(ledger.balance(token), 0);
+}
+
+TEST_F(ServerApi, TwinsOfOneSpendSentAtOnceAreOneLedgerRowAndOneAnswer) {
+    const std::string token = newDevice();
+    std::vector<HttpAnswer> answers(20);
+    std::vector<std::thread> twins;
+    for (auto& answer : answers)
+        twins.emplace_back([&] { answer = event(token, spendBody(-1, "twin")); });
+    for (auto& t : twins)
+        t.join();
+    for (const auto& a : answers)
+        EXPECT_EQ(a.status, 200) << a.body;
+    EXPECT_EQ(ledger.rows(token, "spend"), 1);
+    EXPECT_EQ(ledger.balance(token), 2);
+}
+
+TEST_F(ServerApi, AnEventWithoutARequestIdIsRecordedAsItCame) {
+    const std::string token = newDevice();
+    ASSERT_EQ(event(token, R"({"eventKey":"levelWon","attributes":{"level":7,"pieces":"a b"}})").status, 200);
+    server::PgResult recorded = ledger.db().must(
+        "SELECT e.attributes, e.request_id IS NULL FROM event_log e JOIN session s ON s.account_id = e.account_id "
+        "WHERE s.token_hash = $1 AND e.event_key = 'levelWon'",
+        {server::sha256Hex(token)});
+    ASSERT_EQ(recorded.rows(), 1);
+    EXPECT_EQ(recorded.text(0, 0), R"({"level":7,"pieces":"a b"})");
+    EXPECT_EQ(recorded.text(0, 1), "t");
+    EXPECT_EQ(ledger.balance(token), 3);
+}
+
+// The phases of the Server-Timing header of an event's answer, as "name" -> "value" (none when the
+// server sent none).
+std::map<std::string, std::string> serverTiming(httplib::Client& http, const std::string& token,
+                                                const std::string& body) {
+    auto r = http.Post("/v1/events", {{"Authorization", "Bearer " + token}}, body, "application/json");
+    std::map<std::string, std::string> phases;
+    if (!r || r->status != 200) return phases;
+    std::stringstream header(r->get_header_value("Server-Timing"));
+    for (std::string part; std::getline(header, part, ',');) {
+        const size_t semicolon = part.find(';'), equals = part.find('=');
+        if (semicolon == std::string::npos || equals == std::string::npos) continue;
+        const size_t first = part.find_first_not_of(' ');
+        phases[part.substr(first, semicolon - first)] = part.substr(equals + 1);
+    }
+    return phases;
+}
+
+TEST(ServerTiming, ASpendOfAKnownSessionIsOneDatabaseRoundTripAndTheHeaderIsSentOnlyWhenAsked) {
+    ServerProcess timed(clusterConninfo(), R"({"timingHeader":true})");
+    Ledger ledger;
+    const std::string token = login(timed.url(), uniqueName("device"));
+    // One keep-alive connection is served by one server thread, so by one database connection, whose
+    // statements are prepared on their first use: the counts below are of the requests after the first.
+    httplib::Client http(timed.url());
+    http.set_keep_alive(true);
+    for (const char* id : {"t1", "t2"})
+        serverTiming(http, token, spendBody(-1, id));
+    // The spend's own statement checks the session the server already knows.
+    const auto phases = serverTiming(http, token, spendBody(-1, "t3"));
+    EXPECT_EQ(phases.count("sql") ? phases.at("sql") : "none", "1");
+    for (const char* name : {"parse", "auth", "store", "commit", "total"})
+        EXPECT_TRUE(phases.count(name)) << name;
+    // A plain event: the session's look-up, then one statement.
+    const std::string plain = R"({"eventKey":"levelWon","attributes":{}})";
+    serverTiming(http, token, plain);
+    EXPECT_EQ(serverTiming(http, token, plain)["sql"], "2");
+    EXPECT_EQ(ledger.rows(token, "spend"), 3);
+
+    ServerProcess untimed;
+    httplib::Client other(untimed.url());
+    EXPECT_TRUE(serverTiming(other, login(untimed.url(), uniqueName("device")), spendBody(-1, "t4")).empty());
 }
 
 TEST_F(ServerApi, AClientNeverAddsCoins) {
@@ -153,11 +230,14 @@ TEST_F(ServerApi, EveryRequestButTheLoginNeedsAnUnexpiredSessionOfItsOwnAccount)
     ASSERT_EQ(event(mine, spendBody(-1, "mine")).status, 200);
     EXPECT_EQ(ledger.balance(mine), 2);
     EXPECT_EQ(ledger.balance(theirs), 3);
-    // An expired session is refused.
+    // An expired session is refused, also one that the server has already seen spend.
+    ASSERT_EQ(event(theirs, spendBody(-1, "early")).status, 200);
     ledger.db().must("UPDATE session SET expires_at = now() - interval '1 second' WHERE token_hash = $1",
                      {server::sha256Hex(theirs)});
-    EXPECT_EQ(event(theirs, spendBody(-1, "late")).status, 401);
+    for (const char* id : {"late", "later"})
+        EXPECT_EQ(event(theirs, spendBody(-1, id)).status, 401) << id;
     EXPECT_EQ(request(server.url(), "GET", "/v1/account", "", theirs).status, 401);
+    EXPECT_EQ(ledger.balance(theirs), 2);
     // Only the hash of a token is stored.
     EXPECT_EQ(ledger.db().must("SELECT count(*) FROM session WHERE token_hash = $1", {mine}).integer(0, 0), 0);
 }
@@ -209,7 +289,8 @@ TEST_F(ServerApi, TheDatabaseItselfRefusesABalanceChangeOutsideTheLedgerAndAnyLe
     for (const char* sql : refused)
         EXPECT_FALSE(ledger.db().run(sql, {hash}).ok()) << sql;
     EXPECT_EQ(ledger.balance(token), 3);
-    EXPECT_EQ(ledger.db().must("SELECT max(version) FROM schema_version").integer(0, 0), 1);
+    EXPECT_EQ(ledger.db().must("SELECT max(version) FROM schema_version").integer(0, 0),
+              server::migrations().back().version);
 }
 
 TEST(ServerRateLimit, RequestsBeyondADevicesAllowanceAreRefusedAndChangeNothing) {

@@ -136,7 +136,7 @@ inline HttpAnswer request(const std::string& url, const std::string& method, con
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     auto result = method == "GET" ? http.Get(path.c_str(), headers)
                                   : http.Post(path.c_str(), headers, body, "application/json");
-    if (!result) return {};
+    if (!result) return {0, "no answer: " + httplib::to_string(result.error())};
     return {result->status, result->body};
 }
 

@@ -51,6 +51,7 @@ TEST(ServerOptions, BadOptionsAndSettingsAreRefusedNamingWhatIsWrong) {
          "achievements.w.hintcoin: expected a whole number"},
         {"--config " + settings("f.json", "{\"packagesFile\":\"/nonexistent.json\"}"), "/nonexistent.json: cannot be read"},
         {"--config " + settings("g.json", "{\"tlsCertificate\":\"x.pem\"}"), "tlsCertificate and tlsKey go together"},
+        {"--config " + settings("h.json", "{\"timingHeader\":1}"), "timingHeader: expected true or false"},
     };
     for (const auto& c : cases) {
         std::string output;

@@ -1,5 +1,6 @@
 // The services' own files: the store's catalogue and the services' configuration, good and malformed.
 #include "../support/scratch.h"
+#include "engine/resources.h"
 #include "services/local_store.h"
 #include "services/services_config.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 TEST(ServiceFiles, TheShippedFilesRead) {
     std::string error;
-    const auto catalogue = readStoreCatalogue(std::string(QUARRO_ASSETS_DIR) + "/Store/catalogue.json", error);
+    const auto catalogue =
+        readStoreCatalogue(std::string(QUARRO_ASSETS_DIR) + "/Store/catalogue.json", error);
     ASSERT_TRUE(catalogue) << error;
     EXPECT_EQ(catalogue->products.size(), 5u);
     EXPECT_EQ(catalogue->products.back().type, ProductType::NonConsumable);
@@ -18,6 +20,37 @@ TEST(ServiceFiles, TheShippedFilesRead) {
     const auto config = readServicesConfig(servicesConfigFileIn(QUARRO_ASSETS_DIR), error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->adGameId.size(), 7u);
+}
+
+// Every interface language has the store's words and prices and its own credits, not English in their place.
+TEST(ServiceFiles, EveryShippedLanguageHasItsStoreTextsAndCredits) {
+    std::string error;
+    const auto catalogue =
+        readStoreCatalogue(std::string(QUARRO_ASSETS_DIR) + "/Store/catalogue.json", error);
+    ASSERT_TRUE(catalogue) << error;
+    const Resources shipped(QUARRO_ASSETS_DIR);
+    const std::vector<std::string> languages = shipped.list("Languages");
+    ASSERT_GE(languages.size(), 6u);
+    const std::optional<std::string> englishCredits = shipped.loadText("Credits/English");
+    ASSERT_TRUE(englishCredits.has_value());
+    for (const std::string& language : languages) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(catalogue->sheet.contains(language)) << "the confirmation sheet";
+        EXPECT_FALSE(catalogue->sheet.at(language).heading.empty());
+        for (const CatalogueProduct& product : catalogue->products) {
+            for (const auto* texts : {&product.title, &product.description, &product.price}) {
+                ASSERT_TRUE(texts->contains(language)) << product.id;
+                if (language != "English") {
+                    EXPECT_NE(texts->at(language), texts->at("English")) << product.id;
+                }
+            }
+        }
+        const std::optional<std::string> credits = shipped.loadText("Credits/" + language);
+        ASSERT_TRUE(credits.has_value()) << "Credits/" + language;
+        if (language != "English") {
+            EXPECT_NE(*credits, *englishCredits);
+        }
+    }
 }
 
 TEST(ServiceFiles, AMalformedCatalogueNamesTheFileAndTheField) {
@@ -33,9 +66,12 @@ TEST(ServiceFiles, AMalformedCatalogueNamesTheFileAndTheField) {
         {"[]", "expected an object, found a list"},
         {"{" + sheet + "}", "catalogue.products: missing"},
         {R"({"sheet": {}, "products": []})", "catalogue.sheet.English: missing"},
-        {"{" + sheet + R"(, "products": [{"id": "p", "type": "gift"}]})", "catalogue.products[0].type: \"gift\""},
-        {"{" + sheet + R"(, "products": [{"id": "", "type": "consumable"}]})", "catalogue.products[0].id: must not be empty"},
-        {"{" + sheet + ", \"products\": [" + product + ", " + product + "]}", "catalogue.products[1].id: \"p\" is listed twice"},
+        {"{" + sheet + R"(, "products": [{"id": "p", "type": "gift"}]})",
+         "catalogue.products[0].type: \"gift\""},
+        {"{" + sheet + R"(, "products": [{"id": "", "type": "consumable"}]})",
+         "catalogue.products[0].id: must not be empty"},
+        {"{" + sheet + ", \"products\": [" + product + ", " + product + "]}",
+         "catalogue.products[1].id: \"p\" is listed twice"},
         {"{" + sheet +
              R"(, "products": [{"id": "p", "type": "consumable", "title": {"Turkish": "T"}, "description": {"English": "D"}, "price": {"English": "$1"}}]})",
          "catalogue.products[0].title.English: missing"},

@@ -227,6 +227,17 @@ void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
     main.setShown(false);
 }
 
+// Under the switches: a wide button with the chosen language in its own words, which goes on to the next
+// language at each press, and a line under it (the menu fills both in).
+constexpr float kLanguageRowHeight = 230;
+void buildLanguageRow(MenuKit& kit, GameObject& page, Menu& menu, float y) {
+    Button& button = kit.button("ButtonLanguage", page, {0, y}, {520, 110}, kBlue, "", 0,
+                                [&menu] { menu.languageButtonClick(); });
+    menu.languageChoiceText = &kit.text(button.object(), "Label", "", 54, ui::writingOn(kBlue));
+    GameObject& note = kit.placed("ButtonLanguageLabel", page, {0.5f, 0.5f}, {0, y - 95}, {860, 64});
+    menu.languageNoteText = &kit.text(note, "Text", "", 40, kInk);
+}
+
 void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const LanguageDO& words) {
     struct Switch {
         const char* name;
@@ -254,7 +265,7 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
     constexpr size_t kColumns = 3;
     constexpr float kSize = 150, kColumnGap = 290, kRowGap = 300;
     const size_t rows = (std::size(switches) + kColumns - 1) / kColumns;
-    const float height = kRowGap * static_cast<float>(rows) + 160;
+    const float height = kRowGap * static_cast<float>(rows) + 160 + kLanguageRowHeight;
     GameObject* card = nullptr;
     GameObject& page = kit.card("Settings", menuRoot, {940, height}, card);
     for (size_t i = 0; i < std::size(switches); ++i) {
@@ -270,6 +281,7 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
         GameObject& label = kit.placed(std::string(s.name) + "Label", page, {0.5f, 0.5f}, {x, y - 120}, {270, 64});
         kit.text(label, "Text", s.label, 40, kInk);
     }
+    buildLanguageRow(kit, page, menu, -height / 2 + 190);
     kit.button("ButtonBack", page, {400, height / 2 - 70}, {100, 100}, kPurple, "\xE2\x9C\x95", 54,
                [&menu] { menu.openCloseSettings(); });
     page.setShown(false);
