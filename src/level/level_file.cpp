@@ -86,7 +86,7 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
     r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion)
-        .field("deadEndNotice", p.deadEndNotice);
+        .field("deadEndNotice", p.deadEndNotice)
         .field("language", p.language).field("languageNote", p.languageNote);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
