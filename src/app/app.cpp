@@ -159,65 +159,90 @@ std::optional<int> App::start() {
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.
     wantPixels_ = !o.screenshot.empty();
-    if (o.headless && !wantPixels_) {
-        platform_ = std::make_unique<NullPlatform>(o.width, o.height);
-    } else {
-        if (!haveDisplay() && !wantPixels_) {
-            std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-                                 "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
-            return 1;
-        }
-        WindowConfig config;
-        config.width = o.width;
-        config.height = o.height;
-        config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
-        config.sound = !o.headless && !config.offscreen;
-        // A fixed frame time in a window replays as fast as it can, as headless runs do.
-        config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
-        config.frameCache = o.frameCache;
-        platform_ = createSdlPlatform(config, error);
-        if (!platform_) {
-            std::fprintf(stderr, "quarro: %s\n", error.c_str());
-            return 1;
-        }
+    if (!(o.headless && !wantPixels_) && !haveDisplay() && !wantPixels_) {
+        std::fprintf(stderr, "quarro: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+                             "without one, use --headless, or --screenshot FILE --frames N to draw offscreen\n");
+        return 1;
     }
 
     engine_ = std::make_unique<Engine>();
     Engine& engine = *engine_;
-    engine.log().setSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    const auto toStderr = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    engine.log().setSink(toStderr);
+    storeLog_.setSink(toStderr);
     engine.random().seed(o.seed ? *o.seed : std::random_device{}());
-    settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), engine.log());
-    content_.dataDir = dataDir;
-    content_.settings = settings_.get();
-    content_.language = o.lang;
-    content_.deviceLanguage = languageNameForLocales(preferredLocaleCodes());
-    content_.previewLevel = o.previewLevel;
-    content_.previewFile = o.previewFile;
-    content_.backend = o.backend;
+    // The store, the content and the start scene are made while the window and its GL driver (slow
+    // to load) are, on a thread of their own: none of them touches the window or GL, and the scene is
+    // laid out for the size asked for (the first events bring the drawable's own).
+    const std::string deviceLanguage(languageNameForLocales(preferredLocaleCodes()));
+    bool built = false;
+    auto prepare = [&] {
+        settings_ = std::make_unique<SettingsStore>(SettingsStore::fileIn(dataDir).string(), storeLog_);
+        content_.dataDir = dataDir;
+        content_.settings = settings_.get();
+        content_.language = o.lang;
+        content_.deviceLanguage = deviceLanguage;
+        content_.previewLevel = o.previewLevel;
+        content_.previewFile = o.previewFile;
+        content_.backend = o.backend;
 #ifdef QUARRO_NETWORK_BACKEND
-    if (!o.backendUrl.empty())
-        content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
-            HttpBackendConfig config;
-            config.url = url;
-            if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
-            config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
-            return std::make_unique<HttpBackendClient>(std::move(config), e.log());
-        };
+        if (!o.backendUrl.empty())
+            content_.makeBackend = [url = o.backendUrl, dataDir](Engine& e) -> std::unique_ptr<BackendClient> {
+                HttpBackendConfig config;
+                config.url = url;
+                if (!dataDir.empty()) config.local.databasePath = (std::filesystem::path(dataDir) / kRemoteOutboxFileName).string();
+                config.local.packagesFile = LocalBackend::packagesFileIn(e.resources().root());
+                return std::make_unique<HttpBackendClient>(std::move(config), e.log());
+            };
 #endif
-    content_.startLevel = o.startLevel;
-    content_.hintReplay = o.hintReplay;
-    content_.services.ads = o.ads;
-    content_.services.storeSheet = o.storeSheet;
-    content_.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
-    content_.services.receiptKeyFile = o.receiptKey;
-    if (o.recordLinks)
-        content_.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
-    else
-        content_.services.links = std::make_shared<SdlLinkOpener>(engine.log());
-    content_.services.notifications = createDesktopNotifications(engine.log());
-    registerContent(engine, content_);
-    platform_->pollEvents(engine); // the screen size is known before the first scene is built
-    if (!engine.scenes().loadNow(startSceneName(content_))) {
+        content_.startLevel = o.startLevel;
+        content_.hintReplay = o.hintReplay;
+        content_.services.ads = o.ads;
+        content_.services.storeSheet = o.storeSheet;
+        content_.services.storeLedger = o.storeAccount.empty() ? defaultStoreAccount() : o.storeAccount;
+        content_.services.receiptKeyFile = o.receiptKey;
+        if (o.recordLinks)
+            content_.services.links = std::make_shared<RecordingLinkOpener>(&engine.log());
+        else
+            content_.services.links = std::make_shared<SdlLinkOpener>(engine.log());
+        content_.services.notifications = createDesktopNotifications(engine.log());
+        registerContent(engine, content_);
+        engine.screen().width = o.width;
+        engine.screen().height = o.height;
+        built = engine.scenes().loadNow(startSceneName(content_));
+    };
+#ifdef __EMSCRIPTEN__
+    prepare();
+#else
+    std::thread preparing(prepare);
+#endif
+    auto makePlatform = [&]() -> std::optional<int> {
+        if (o.headless && !wantPixels_) {
+            platform_ = std::make_unique<NullPlatform>(o.width, o.height);
+        } else {
+            WindowConfig config;
+            config.width = o.width;
+            config.height = o.height;
+            config.offscreen = !haveDisplay() || (o.headless && wantPixels_);
+            config.sound = !o.headless && !config.offscreen;
+            // A fixed frame time in a window replays as fast as it can, as headless runs do.
+            config.vsync = !o.fixedDt && !o.headless && o.maxFps.value_or(1) != 0;
+            config.frameCache = o.frameCache;
+            platform_ = createSdlPlatform(config, error);
+            if (!platform_) {
+                std::fprintf(stderr, "quarro: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<int> failed = makePlatform();
+#ifndef __EMSCRIPTEN__
+    preparing.join();
+#endif
+    if (failed) return failed;
+    platform_->pollEvents(engine);
+    if (!built) {
         std::fprintf(stderr, "quarro: the start scene could not be built\n");
         return 1;
     }

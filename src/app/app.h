@@ -9,6 +9,7 @@
 #include "app/frame_pacer.h"
 #include "app/options.h"
 #include "content/content.h"
+#include "engine/log.h"
 
 namespace quarro {
 
@@ -46,6 +47,9 @@ private:
     DataFolderLock folderLock_;
     std::unique_ptr<ScriptPlayer> script_;
     std::unique_ptr<Platform> platform_;
+    // What the store reports goes here rather than to the engine's log: the store writes its last lines
+    // (changes kept for the next start) as it closes, after the engine is gone.
+    Log storeLog_;
     // The store outlives the engine, so scenes may still write settings as they are torn down.
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Engine> engine_;

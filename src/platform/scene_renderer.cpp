@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -237,9 +238,15 @@ struct SceneRenderer::State {
         uint64_t digest = 0, layout = 0;
         std::vector<Instance> instances;
         std::vector<const GpuMesh*> meshes;
+        std::vector<std::pair<GLuint, bool>> looks; // texture and facing, per instance
+        std::vector<SpotVertex> shadows, particles;
         Color clearColor{}, skyTop{}, skyBottom{}, lightColor{};
         float ambient = 0;
+        int width = 0, height = 0;
+        Mat4 viewProjection;
+        Vec3 eye{}, lightDirection{};
     } drawn;
+    std::vector<std::pair<GLuint, bool>> instanceLooks;
     std::vector<const GpuMesh*> instanceMeshes;
 
     ~State();
@@ -458,6 +465,7 @@ void SceneRenderer::State::dropExpired() {
 void SceneRenderer::State::fillInstances() {
     instances.clear();
     instanceMeshes.clear();
+    instanceLooks.clear();
     for (const auto* list : {&opaque, &transparent})
         for (const DrawItem& item : *list) {
             Instance in;
@@ -472,6 +480,7 @@ void SceneRenderer::State::fillInstances() {
             in.emission[2] = mat.emission.b * mat.emission.a;
             instances.push_back(in);
             instanceMeshes.push_back(item.mesh);
+            instanceLooks.emplace_back(item.texture, item.mirrored);
         }
 }
 
@@ -711,6 +720,72 @@ uint64_t SceneRenderer::State::fingerprint() const {
     return f.value();
 }
 
+bool SceneRenderer::changedPart(PixelBox& part) const {
+    part = {};
+    if (!state_ || !state_->drawn.valid) return false;
+    const State& s = *state_;
+    const State::Drawn& d = s.drawn;
+    if (s.width != d.width || s.height != d.height || !(s.viewProjection.m == d.viewProjection.m) || !(s.eye == d.eye) ||
+        !(s.lightDirection == d.lightDirection) || !(s.clearColor == d.clearColor) || !(s.skyTop == d.skyTop) ||
+        !(s.skyBottom == d.skyBottom) || !(s.lightColor == d.lightColor) || s.ambient != d.ambient)
+        return false;
+    if (s.instances.size() != d.instances.size() || s.shadows.size() != d.shadows.size()) return false;
+    // Where a point lands in window pixels (GL's way up); false behind or at the eye.
+    const Mat4& vp = s.viewProjection;
+    const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+    bool bounded = true;
+    auto cover = [&](Vec3 p) {
+        const float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+        if (!(cw > 1e-4f)) {
+            bounded = false;
+            return;
+        }
+        const Vec3 c = vp.transformPoint(p);
+        const float x = (c.x / cw * 0.5f + 0.5f) * w, y = (c.y / cw * 0.5f + 0.5f) * h;
+        if (!(std::abs(x) < 1e6f && std::abs(y) < 1e6f)) {
+            bounded = false;
+            return;
+        }
+        constexpr float kMargin = 2;
+        part = part.joined({static_cast<int>(std::floor(x - kMargin)), static_cast<int>(std::floor(y - kMargin)),
+                            static_cast<int>(std::ceil(x + kMargin)), static_cast<int>(std::ceil(y + kMargin))});
+    };
+    auto coverMesh = [&](const std::array<float, 16>& model, const GpuMesh& mesh) {
+        Mat4 m;
+        m.m = model;
+        for (int corner = 0; corner < 8; ++corner)
+            cover(m.transformPoint({corner & 1 ? mesh.boundsMax.x : mesh.boundsMin.x,
+                                    corner & 2 ? mesh.boundsMax.y : mesh.boundsMin.y,
+                                    corner & 4 ? mesh.boundsMax.z : mesh.boundsMin.z}));
+    };
+    for (size_t i = 0; i < s.instances.size() && bounded; ++i) {
+        const Instance& a = s.instances[i];
+        const Instance& b = d.instances[i];
+        if (s.instanceMeshes[i] == d.meshes[i] && s.instanceLooks[i] == d.looks[i] &&
+            std::memcmp(&a, &b, sizeof(Instance)) == 0)
+            continue;
+        coverMesh(a.model, *s.instanceMeshes[i]);
+        coverMesh(b.model, *d.meshes[i]);
+    }
+    // A spot is six vertices.
+    for (size_t i = 0; i + 6 <= s.shadows.size() && bounded; i += 6) {
+        if (std::memcmp(&s.shadows[i], &d.shadows[i], 6 * sizeof(SpotVertex)) == 0) continue;
+        for (size_t v = i; v < i + 6; ++v) {
+            cover(s.shadows[v].position);
+            cover(d.shadows[v].position);
+        }
+    }
+    if (bounded && (s.particles.size() != d.particles.size() ||
+                    (!s.particles.empty() &&
+                     std::memcmp(s.particles.data(), d.particles.data(), s.particles.size() * sizeof(SpotVertex)) != 0))) {
+        for (const auto* list : {&s.particles, &d.particles})
+            for (const SpotVertex& v : *list) cover(v.position);
+    }
+    if (!bounded) return false;
+    part = part.clippedTo({0, 0, s.width, s.height});
+    return true;
+}
+
 void SceneRenderer::render() {
     if (!state_ || state_->width <= 0 || state_->height <= 0) return;
     State& s = *state_;
@@ -719,6 +794,14 @@ void SceneRenderer::render() {
     s.drawn.layout = s.layout();
     s.drawn.instances = s.instances;
     s.drawn.meshes = s.instanceMeshes;
+    s.drawn.looks = s.instanceLooks;
+    s.drawn.shadows = s.shadows;
+    s.drawn.particles = s.particles;
+    s.drawn.width = s.width;
+    s.drawn.height = s.height;
+    s.drawn.viewProjection = s.viewProjection;
+    s.drawn.eye = s.eye;
+    s.drawn.lightDirection = s.lightDirection;
     s.drawn.clearColor = s.clearColor;
     s.drawn.skyTop = s.skyTop;
     s.drawn.skyBottom = s.skyBottom;

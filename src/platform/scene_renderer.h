@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_cache.h"
+
 namespace quarro {
 
 class Scene;
@@ -23,6 +25,10 @@ public:
     // the digest of what was drawn then, so slow ambient motion is drawn at a lower rate. render()
     // then draws it into whatever framebuffer is bound.
     uint64_t prepare(Scene& scene, int width, int height, bool exact = false);
+    // The window pixels in which the prepared frame differs from the one last rendered, its moving
+    // things where they are and where they were (empty when nothing differs); false when the
+    // difference cannot be bounded (a moved camera, a new light or sky, things come or gone).
+    bool changedPart(PixelBox& part) const;
     void render();
 
 private:

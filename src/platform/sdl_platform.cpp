@@ -17,6 +17,7 @@
 #include "platform/frame_cache.h"
 #include "platform/gamepads.h"
 #include "platform/gl_util.h"
+#include "platform/part_presenter.h"
 #include "platform/png_writer.h"
 #include "platform/scene_renderer.h"
 #include "platform/ui_renderer.h"
@@ -47,6 +48,9 @@ public:
     bool open(const WindowConfig& config, std::string& error);
 
     bool pollEvents(Engine& engine) override;
+    // The controllers and the sound device: in a window they wait until the first frame has been
+    // shown (they start with the next frame's events), which they would otherwise hold up.
+    void startDeviceParts();
     bool present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& file, std::string& error) override;
     bool capture(Engine& engine, std::vector<uint8_t>& rgba, int& width, int& height,
@@ -79,7 +83,10 @@ private:
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<AudioMixer> audio_;
     std::unique_ptr<FrameCache> frameCache_;
+    // Set while frames are shown a part at a time from a back buffer that keeps its pixels.
+    std::unique_ptr<PartPresenter> parts_;
     bool uiTried_ = false, uiReady_ = false;
+    bool wantSound_ = false, devicePartsStarted_ = false, presented_ = false;
     bool offscreen_ = false, vsync_ = false;
     int refreshRate_ = 0;
     // The window's pixels were lost or resized: the next frame is drawn even if nothing changed.
@@ -119,12 +126,6 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
         return false;
     }
     sdlStarted_ = true;
-    // Controllers are a bonus: without the subsystem the game plays on with keys and touch. Those
-    // plugged in already arrive as "added" events like the ones plugged in later.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
-        gamepads_ = std::make_unique<Gamepads>();
-    else
-        pendingLog_.push_back(sdlError("game controllers are not read"));
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -170,8 +171,35 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
     }
     ui_ = std::make_unique<UiRenderer>();
     frameCache_ = std::make_unique<FrameCache>(config.frameCache);
+    if (config.frameCache && config.partialFrames) {
+        // An offscreen surface is never swapped, so it keeps its pixels by itself.
+        if (offscreen_) {
+            frameCache_->keepBuffer(true);
+        } else if (!vsync_) {
+            auto parts = std::make_unique<PartPresenter>();
+            if (parts->open(window_, context_)) {
+                parts_ = std::move(parts);
+                frameCache_->keepBuffer(true);
+            }
+        }
+    }
 
-    if (config.sound) {
+    wantSound_ = config.sound;
+    // An offscreen run shows no first frame to a player: it starts all at once.
+    if (offscreen_) startDeviceParts();
+    return true;
+}
+
+void SdlPlatform::startDeviceParts() {
+    if (devicePartsStarted_) return;
+    devicePartsStarted_ = true;
+    // Controllers are a bonus: without the subsystem the game plays on with keys and touch. Those
+    // plugged in already arrive as "added" events like the ones plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        gamepads_ = std::make_unique<Gamepads>();
+    else
+        pendingLog_.push_back(sdlError("game controllers are not read"));
+    if (wantSound_) {
         audio_ = std::make_unique<AudioMixer>();
         std::string audioError;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -182,7 +210,6 @@ bool SdlPlatform::open(const WindowConfig& config, std::string& error) {
             audio_.reset();
         }
     }
-    return true;
 }
 
 void SdlPlatform::readSizes() {
@@ -227,6 +254,7 @@ void SdlPlatform::handleWindowEvent(const SDL_WindowEvent& e) {
 }
 
 bool SdlPlatform::pollEvents(Engine& engine) {
+    if (presented_) startDeviceParts();
     for (const auto& line : pendingLog_) engine.log().write(line);
     pendingLog_.clear();
     Input& input = engine.input();
@@ -323,19 +351,29 @@ bool SdlPlatform::drawFrame(Engine& engine, bool force) {
                                 force)
                  : noElements;
     auto drawScene = [this] { scene_->render(); };
-    auto drawElements = [this](size_t first, size_t last) { ui_->render(first, last); };
-    return frameCache_->draw(sceneDigest, elements, drawableWidth_, drawableHeight_, force, drawScene, drawElements);
+    auto drawElements = [this](size_t first, size_t last, const PixelBox* limit) { ui_->render(first, last, limit); };
+    FrameCache::ElementBoxes boxes;
+    if (uiReady_) {
+        boxes.boxes = &ui_->boxes();
+        boxes.crept = &ui_->crept();
+    }
+    if (frameCache_->keepsBuffer()) boxes.sceneKnown = scene_->changedPart(boxes.scene);
+    return frameCache_->draw(sceneDigest, elements, drawableWidth_, drawableHeight_, force, drawScene, drawElements,
+                             boxes);
 }
 
 bool SdlPlatform::present(Engine& engine) {
     const bool drawn = drawFrame(engine, redraw_);
     redraw_ = false;
+    presented_ = true;
     if (audio_) audio_->follow(engine);
     if (!drawn) return false;
     // An offscreen surface is never shown, so its swap hands nothing to the driver: without waiting
     // for the frame here the driver would keep every frame's commands queued, and memory would grow.
     if (offscreen_) glFinish();
-    SDL_GL_SwapWindow(window_);
+    if (parts_)
+        for (const PixelBox& part : frameCache_->damage()) parts_->show(part);
+    else SDL_GL_SwapWindow(window_);
     return true;
 }
 
@@ -353,6 +391,9 @@ bool SdlPlatform::capture(Engine& engine, std::vector<uint8_t>& image, int& w, i
     // After a swap the back buffer's content is undefined, so the frame is drawn again: drawing is a
     // function of the engine's state alone, which has not moved since present().
     drawFrame(engine, true);
+    // A kept buffer now holds the exact state, which the window may not show yet: the next frame is
+    // drawn and shown whole.
+    if (frameCache_->keepsBuffer()) redraw_ = true;
     w = drawableWidth_;
     h = drawableHeight_;
     const size_t stride = static_cast<size_t>(w) * 4;

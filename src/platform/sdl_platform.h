@@ -16,6 +16,10 @@ struct WindowConfig {
     bool vsync = true;
     // Keep the still layers of the frame in a texture and skip frames in which nothing changed.
     bool frameCache = true;
+    // Draw only the changed part of a frame into a back buffer that keeps its pixels: in a window,
+    // when the display can show a part of it (a software-drawn X11 window without vsync); offscreen
+    // always, since that surface is never swapped. False: every frame is composed whole.
+    bool partialFrames = true;
     bool sound = true;
     std::string title = "Quarro";
 };

@@ -161,6 +161,8 @@ struct UiRenderer::State {
     // Per element of the frame: where its vertices start, and the digest of what it draws.
     std::vector<size_t> elementStart;
     std::vector<uint64_t> fingerprints, layouts;
+    std::vector<PixelBox> boxes;
+    std::vector<char> crept;
     // Per element of the list as last drawn: its digest then, and its vertices.
     struct DrawnElement {
         bool valid = false;
@@ -189,7 +191,8 @@ struct UiRenderer::State {
     void addQuad(const UiElement& e, const Quad& q);
     GLuint spriteTexture(const SpriteHandle& sprite);
     void dropExpiredSprites();
-    void flush(size_t firstVertex, size_t endVertex);
+    void flush(size_t firstVertex, size_t endVertex, const PixelBox* limit);
+    PixelBox boxOf(const UiElement& e, size_t firstVertex) const;
     struct Digests {
         uint64_t exact, layout; // layout: all but the screen positions
     };
@@ -412,8 +415,30 @@ uint64_t UiRenderer::State::settle(size_t index, const Digests& now, size_t firs
 }
 
 
+// The pixels an element's quads may touch. The margin of two pixels holds its soft edges and, while
+// it creeps by less than half a pixel, the place where it was last drawn.
+PixelBox UiRenderer::State::boxOf(const UiElement& e, size_t firstVertex) const {
+    if (firstVertex >= vertices.size()) return {};
+    float x0 = vertices[firstVertex].x, x1 = x0, y0 = vertices[firstVertex].y, y1 = y0;
+    for (size_t v = firstVertex + 1; v < vertices.size(); ++v) {
+        x0 = std::min(x0, vertices[v].x);
+        x1 = std::max(x1, vertices[v].x);
+        y0 = std::min(y0, vertices[v].y);
+        y1 = std::max(y1, vertices[v].y);
+    }
+    constexpr float kMargin = 2;
+    const float limit = 1 << 24;
+    auto whole = [&](float f) { return static_cast<int>(std::clamp(f, -limit, limit)); };
+    PixelBox box{whole(std::floor(x0 - kMargin)), whole(std::floor(y0 - kMargin)), whole(std::ceil(x1 + kMargin)),
+                 whole(std::ceil(y1 + kMargin))};
+    if (e.clipped)
+        box = box.clippedTo({whole(std::floor(e.clip.min.x)), whole(std::floor(e.clip.min.y)),
+                             whole(std::ceil(e.clip.max.x)), whole(std::ceil(e.clip.max.y))});
+    return box.clippedTo({0, 0, width, height});
+}
+
 // Draws the vertices from `firstVertex` to `endVertex`, which were uploaded with the frame.
-void UiRenderer::State::flush(size_t firstVertex, size_t endVertex) {
+void UiRenderer::State::flush(size_t firstVertex, size_t endVertex, const PixelBox* limit) {
     if (firstVertex >= endVertex) return;
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -429,13 +454,15 @@ void UiRenderer::State::flush(size_t firstVertex, size_t endVertex) {
         const size_t first = std::max(static_cast<size_t>(b.first), firstVertex);
         const size_t end = std::min(static_cast<size_t>(b.first) + static_cast<size_t>(b.count), endVertex);
         if (first >= end) continue;
-        if (b.clipped) {
-            GLint x0 = static_cast<GLint>(std::floor(b.clip.min.x)),
-                  y0 = static_cast<GLint>(std::floor(b.clip.min.y));
-            GLint x1 = static_cast<GLint>(std::ceil(b.clip.max.x)),
-                  y1 = static_cast<GLint>(std::ceil(b.clip.max.y));
+        if (b.clipped || limit) {
+            PixelBox cut = limit ? *limit : PixelBox{0, 0, width, height};
+            if (b.clipped)
+                cut = PixelBox{static_cast<int>(std::floor(b.clip.min.x)), static_cast<int>(std::floor(b.clip.min.y)),
+                               static_cast<int>(std::ceil(b.clip.max.x)), static_cast<int>(std::ceil(b.clip.max.y))}
+                          .clippedTo(cut);
+            if (cut.empty()) continue;
             glEnable(GL_SCISSOR_TEST);
-            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            glScissor(cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -474,6 +501,8 @@ const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vect
     s.elementStart.clear();
     s.fingerprints.clear();
     s.layouts.clear();
+    s.boxes.clear();
+    s.crept.clear();
     for (const UiElement& e : elements) {
         const size_t firstVertex = s.vertices.size(), firstBatch = s.batches.size();
         s.elementStart.push_back(firstVertex);
@@ -482,6 +511,8 @@ const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vect
         const State::Digests digests = s.fingerprint(e, firstVertex, firstBatch > 0 ? firstBatch - 1 : 0);
         s.layouts.push_back(digests.layout);
         s.fingerprints.push_back(exact ? digests.exact : s.settle(s.fingerprints.size(), digests, firstVertex));
+        s.crept.push_back(s.fingerprints.back() != digests.exact);
+        s.boxes.push_back(s.boxOf(e, firstVertex));
     }
     s.elementStart.push_back(s.vertices.size());
     s.uploaded = false;
@@ -489,7 +520,17 @@ const std::vector<uint64_t>& UiRenderer::prepare(Engine& engine, const std::vect
     return s.fingerprints;
 }
 
-void UiRenderer::render(size_t first, size_t last) {
+const std::vector<PixelBox>& UiRenderer::boxes() const {
+    static const std::vector<PixelBox> none;
+    return state_ ? state_->boxes : none;
+}
+
+const std::vector<char>& UiRenderer::crept() const {
+    static const std::vector<char> none;
+    return state_ ? state_->crept : none;
+}
+
+void UiRenderer::render(size_t first, size_t last, const PixelBox* limit) {
     if (!state_ || state_->width <= 0 || state_->height <= 0) return;
     State& s = *state_;
     last = std::min(last, s.elementStart.size() - 1);
@@ -501,9 +542,25 @@ void UiRenderer::render(size_t first, size_t last) {
                      GL_STREAM_DRAW);
         s.uploaded = true;
     }
-    s.flush(s.elementStart[first], s.elementStart[last]);
+    if (!limit) {
+        s.flush(s.elementStart[first], s.elementStart[last], nullptr);
+    } else {
+        // Only the runs of elements that reach into the limit are sent: the rest would be cut away whole.
+        for (size_t i = first; i < last;) {
+            if (!s.boxes[i].overlaps(*limit)) {
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < last && s.boxes[end].overlaps(*limit)) ++end;
+            s.flush(s.elementStart[i], s.elementStart[end], limit);
+            i = end;
+        }
+    }
     if (s.drawn.size() < last) s.drawn.resize(last);
     for (size_t i = first; i < last; ++i) {
+        // Cut by the limit, an element still shows where it was drawn before.
+        if (limit && !limit->holds(s.boxes[i])) continue;
         State::DrawnElement& d = s.drawn[i];
         d.valid = true;
         d.digest = s.fingerprints[i];

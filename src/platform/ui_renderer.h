@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ui.h"
+#include "platform/frame_cache.h"
 
 namespace quarro {
 
@@ -29,7 +30,13 @@ public:
     // draws the prepared elements from `first` up to `last` into the bound framebuffer.
     const std::vector<uint64_t>& prepare(Engine& engine, const std::vector<UiElement>& elements, int width,
                                          int height, bool exact = false);
-    void render(size_t first, size_t last);
+    // Per prepared element: the window pixels it may touch (with a margin that also holds where it was
+    // drawn while it creeps), and whether its digest is the older one it was drawn with.
+    const std::vector<PixelBox>& boxes() const;
+    const std::vector<char>& crept() const;
+    // With `limit`, only pixels inside it are drawn, and only the elements wholly inside it count as
+    // drawn at their present place for the slow-drift rule.
+    void render(size_t first, size_t last, const PixelBox* limit = nullptr);
 
 private:
     struct State;

@@ -1,6 +1,9 @@
 // The fader's step: a delay, then alpha moved by speed × dt, turned or restarted at 0 and 1.
 #include "presentation/fade_in_out_animation.h"
 
+#include <cmath>
+
+#include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 
@@ -13,12 +16,21 @@ float FadeInOutAnimation::alpha() const {
 }
 
 void FadeInOutAnimation::setAlpha(float a) {
+    level_ = a;
+    started_ = true;
+    // The end of a fade that stops is shown at once.
+    if (stepsPerSecond > 0 && !finished) {
+        const auto step = static_cast<long long>(std::floor(engine().time().time * stepsPerSecond));
+        if (step == shownStep_) return;
+        shownStep_ = step;
+    }
     if (auto* r = object().getComponent<MeshRenderer>()) r->material->color.a = a;
     if (auto* g = object().getComponent<UIGraphic>()) g->color.a = a;
 }
 
 void FadeInOutAnimation::start() {
     fadeInStart = fadeIn;
+    shownStep_ = -1;
     setAlpha(fadeIn ? 0.0f : 1.0f);
 }
 
@@ -31,7 +43,7 @@ void FadeInOutAnimation::update(float dt) {
         delayFinished = true;
     }
     if (finished) return;
-    float a = alpha();
+    float a = started_ ? level_ : alpha();
     if (fadeIn) {
         a += speed * dt;
         if (a > 1) {

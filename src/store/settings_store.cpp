@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <sqlite3.h>
+#include <system_error>
 
 namespace quarro {
 
@@ -66,6 +68,7 @@ constexpr SqliteStoreKind settingsKind{
     .contents = "settings",
     .freshStart = "started a fresh store with default settings",
     .keptInMemory = "settings are kept in memory for this run and will not be saved",
+    .whileHeld = "the game starts without it, its changes wait and are stored once the file is free",
     .schemaVersion = SettingsStore::schemaVersion,
     .createSql = createSchemaSql,
     .createdWhat = "the settings table",
@@ -84,21 +87,94 @@ struct SettingsStore::Row {
     std::string text;
 };
 
-SettingsStore::SettingsStore(std::string path, Log& log) : log_(log), file_(path, settingsKind, log) {
-    if (!file_.persistent()) return;
-    if (!file_.journalProblem().empty()) log_.write("settings: " + path + " " + file_.journalProblem());
-    if (sqlite3_db_readonly(file_.db(), "main") == 1)
-        log_.write("settings: " + path + " is read-only; changes will not be saved");
+SettingsStore::SettingsStore(std::string path, Log& log)
+    : log_(log), file_(path, settingsKind, log), path_(std::move(path)),
+      journalPath_(path_ == memoryPath ? std::string() : settingsJournalPathFor(path_)) {
+    if (file_.persistent()) reportOpened(false);
+    if (journalPath_.empty()) return;
+    // The journal's changes are only ever stored into the file: a store that gave up on it leaves the
+    // journal for a run that has it.
+    if (file_.persistent() || waitingToOpen()) {
+        loadJournal();
+    } else {
+        std::error_code ec;
+        if (std::filesystem::exists(journalPath_, ec))
+            log_.write("settings: the changes in " + journalPath_ + " wait for a run that can open " + path_);
+    }
 }
 
 SettingsStore::~SettingsStore() {
-    if (waiting_.empty() || !file_.db()) return;
+    if (waiting_.empty()) return;
     // Closing is no frame: the writes that still wait may wait a little longer for the database.
-    sqlite3_busy_timeout(file_.db(), closingBusyWaitMs);
-    retryWaiting();
+    if (waitingToOpen() && file_.openHeldFile(closingBusyWaitMs, log_)) reportOpened(true);
+    if (file_.persistent()) {
+        sqlite3_busy_timeout(file_.db(), closingBusyWaitMs);
+        retryWaiting();
+        if (waiting_.empty()) return;
+    }
+    if (!journalPath_.empty() && (file_.persistent() || waitingToOpen())) {
+        keepInJournal();
+        return;
+    }
     for (const Write& w : waiting_)
-        log_.write("settings: could not store " + quotedForLog(w.key) + " in " + location() +
-                   ": the database stayed busy");
+        log_.write("settings: could not store " + quotedForLog(w.key) + " in " + path_ + ": the database stayed busy");
+}
+
+void SettingsStore::reportOpened(bool wasHeld) {
+    if (wasHeld) log_.write("settings: " + path_ + " is free now; the changes of this run are stored in it");
+    if (!file_.journalProblem().empty()) log_.write("settings: " + path_ + " " + file_.journalProblem());
+    if (sqlite3_db_readonly(file_.db(), "main") == 1)
+        log_.write("settings: " + path_ + " is read-only; changes will not be saved");
+}
+
+void SettingsStore::loadJournal() {
+    std::vector<Write> writes;
+    std::string error;
+    switch (loadSettingsJournal(journalPath_, writes, error)) {
+    case JournalLoad::Absent: return;
+    case JournalLoad::Refused: {
+        // Nothing of a journal that is not whole is stored: half of it could undo a later change.
+        std::string movedTo, moveError;
+        if (moveSettingsJournalAside(journalPath_, movedTo, moveError))
+            log_.write("settings: " + journalPath_ + " " + error + "; none of its changes are stored, and it was moved to " +
+                       movedTo);
+        else
+            log_.write("settings: " + journalPath_ + " " + error +
+                       "; none of its changes are stored, and it could not be moved aside (" + moveError + ")");
+        return;
+    }
+    case JournalLoad::Loaded: break;
+    }
+    log_.write("settings: storing " + std::to_string(writes.size()) + " changes that waited in " + journalPath_ +
+               " since the game last closed");
+    // Nothing has been written yet, so the journal's changes come first, in their order.
+    for (Write& w : writes)
+        waiting_.push_back(std::move(w));
+    fromJournal_ = waiting_.size();
+    if (fromJournal_ == 0) dropJournal();
+    retryWaiting();
+}
+
+void SettingsStore::dropJournal() {
+    // Only what went into the file is done with; a store in memory would lose it.
+    if (!file_.persistent()) return;
+    std::error_code ec;
+    std::filesystem::remove(journalPath_, ec);
+    if (ec)
+        log_.write("settings: could not remove " + journalPath_ + " (" + ec.message() +
+                   "); its changes are stored, and the next start stores them again");
+}
+
+void SettingsStore::keepInJournal() {
+    std::string error;
+    if (writeSettingsJournal(journalPath_, waiting_, error)) {
+        log_.write("settings: " + path_ + " stayed busy while the game closed; " + std::to_string(waiting_.size()) +
+                   " changes wait in " + journalPath_ + " and are stored at the next start");
+        return;
+    }
+    log_.write("settings: could not keep the waiting changes in " + journalPath_ + ": " + error);
+    for (const Write& w : waiting_)
+        log_.write("settings: could not store " + quotedForLog(w.key) + " in " + path_ + ": the database stayed busy");
 }
 
 SettingsStore::Row SettingsStore::readRow(std::string_view key) {
@@ -134,6 +210,12 @@ SettingsStore::Row SettingsStore::waitingRow(const Change& change) {
 
 SettingsStore::Row SettingsStore::storedRow(std::string_view key) {
     Row row;
+    // What the held file holds is not known yet: a key not written in this run reads as its default, but
+    // is not there to be written with it.
+    if (waitingToOpen()) {
+        row.status = LookupStatus::Unusable;
+        return row;
+    }
     SqliteStatement select(file_.statement(selectSql));
     const int rc = select.text(1, key).step();
     if (rc == SQLITE_ROW) {
@@ -186,6 +268,7 @@ Lookup<std::string> SettingsStore::findText(std::string_view key) {
 }
 
 SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
+    if (waitingToOpen()) return Outcome::Busy;
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(w.change)) {
         SqliteStatement remove(file_.statement(deleteSql));
@@ -219,13 +302,33 @@ SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
 }
 
 void SettingsStore::retryWaiting() {
+    if (waitingToOpen()) {
+        // Not waiting at all: the next frame tries again anyway.
+        if (file_.openHeldFile(0, log_))
+            reportOpened(true);
+        else if (waitingToOpen())
+            return;
+        // Else the file turned out unusable (logged) and the run goes on in memory.
+    }
     while (!waiting_.empty()) {
         // A write that fails for good (not busy) was logged and is not tried again.
-        if (apply(waiting_.front()) == Outcome::Busy) return;
+        if (apply(waiting_.front()) == Outcome::Busy) {
+            reportBusy();
+            return;
+        }
         waiting_.pop_front();
+        if (fromJournal_ > 0 && --fromJournal_ == 0) dropJournal();
     }
     if (reportedBusy_) log_.write("settings: " + location() + " is free again; the waiting changes are stored");
     reportedBusy_ = false;
+}
+
+void SettingsStore::reportBusy() {
+    // A held file was reported as the store opened.
+    if (reportedBusy_ || waitingToOpen()) return;
+    log_.write("settings: " + location() +
+               " is busy (another program is writing to it); changes wait and are stored once it is free");
+    reportedBusy_ = true;
 }
 
 bool SettingsStore::write(Write w) {
@@ -235,10 +338,7 @@ bool SettingsStore::write(Write w) {
         const Outcome outcome = apply(w);
         if (outcome != Outcome::Busy) return outcome == Outcome::Done;
     }
-    if (!reportedBusy_)
-        log_.write("settings: " + location() +
-                   " is busy (another program is writing to it); changes wait and are stored once it is free");
-    reportedBusy_ = true;
+    reportBusy();
     waiting_.push_back(std::move(w));
     return true;
 }

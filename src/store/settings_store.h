@@ -1,6 +1,7 @@
 // The persistent key-value store of progress and settings: one SQLite database file in the data folder.
 #pragma once
 
+#include "store/settings_journal.h"
 #include "store/sqlite_file.h"
 
 #include <climits>
@@ -35,7 +36,12 @@ class SettingsStore {
     // Opens the store at `path` (":memory:" for one that lives only as long as this object). A file that
     // is not a usable settings database is moved aside and replaced by a fresh one; if no file can be
     // used at all, the store lives in memory. Every such step is written to `log`.
+    // A file that another program holds is not given up on: the store starts without it, its writes wait
+    // (as for a busy file) and `retryWaiting()` tries the file again each frame. The changes a closing
+    // game could not store wait in the journal beside the file (`journalFile()`); opening stores them
+    // first, before anything is read.
     SettingsStore(std::string path, Log& log);
+    // Waits a little (`closingBusyWaitMs`) for a busy file; what still waits then goes to the journal.
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -62,7 +68,8 @@ class SettingsStore {
     // answers the value now stored (`value` when it could not be read).
     int32_t raiseInt(std::string_view key, int32_t value, int32_t ceiling = INT32_MAX);
 
-    // Applies the writes that waited for a busy database, as far as it is free; called once a frame.
+    // Applies the writes that waited for a busy database (waiting at most `frameBusyWaitMs`), as far as it
+    // is free, after one try, without waiting, at a file that was held at the start; called once a frame.
     void retryWaiting();
     // Writes still waiting for the database.
     size_t waitingWrites() const { return waiting_.size(); }
@@ -71,19 +78,16 @@ class SettingsStore {
     bool persistent() const { return file_.persistent(); }
     // The file in use, or ":memory:".
     const std::string& location() const { return file_.location(); }
+    // True while the file was held by another program since the start and the store waits to open it.
+    bool waitingToOpen() const { return !file_.heldFile().empty(); }
+    // Where changes that could not be stored before closing wait for the next start ("" in memory).
+    const std::string& journalFile() const { return journalPath_; }
 
   private:
     struct Row;
-    // One write: a value of some kind, a removal (monostate) or a raise.
-    struct Raise {
-        int32_t value;
-        int32_t ceiling;
-    };
-    using Change = std::variant<std::monostate, int32_t, float, std::string, Raise>;
-    struct Write {
-        std::string key;
-        Change change;
-    };
+    using Raise = SettingsRaise;
+    using Change = SettingsChange;
+    using Write = SettingsWrite;
     enum class Outcome { Done, Busy, Failed };
 
     Row readRow(std::string_view key);
@@ -93,9 +97,20 @@ class SettingsStore {
     Outcome apply(const Write& w, int32_t* raised = nullptr);
     void reportUnusable(std::string_view key, std::string_view why);
     void logError(std::string_view what, std::string_view key);
+    void reportOpened(bool wasHeld);
+    void reportBusy();
+    void loadJournal();
+    void dropJournal();
+    void keepInJournal();
 
     Log& log_;
     SqliteFile file_;
+    // The file this store is for, open or not.
+    std::string path_;
+    std::string journalPath_;
+    // How many of the writes at the head of `waiting_` came from the journal on disk; the journal is
+    // removed once the last of them is stored, so a kill before that only stores them again.
+    size_t fromJournal_ = 0;
     // Keys whose unusable value was already reported, so a flag read every frame logs once.
     std::set<std::string, std::less<>> reported_;
     // Writes that met a busy database, oldest first.

@@ -32,6 +32,21 @@ bool isCorruption(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool isBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A failure of the last call on `db`, marked busy when another program held the file.
+SqliteProblem failure(sqlite3* db, bool corrupt, std::string reason) {
+    return {corrupt, std::move(reason), isBusy(sqlite3_extended_errcode(db))};
+}
+
+// SQLite's message for `rc`, also once the statement that failed is gone (which clears the connection's).
+std::string messageOf(sqlite3* db, int rc) {
+    return sqlite3_errcode(db) == SQLITE_OK ? sqlite3_errstr(rc) : sqlite3_errmsg(db);
+}
+
 // The first column of the first row of a fixed query, finished at once so that no read stays open.
 int queryFirst(sqlite3* db, const char* sql, std::string* text, sqlite3_int64* integer = nullptr) {
     SqliteStatement query(db, sql);
@@ -111,8 +126,29 @@ bool moveAside(const std::string& path, std::string& movedTo, std::string& error
 
 uint64_t sqliteCommitCount() { return commits.load(std::memory_order_relaxed); }
 
-SqliteFile::SqliteFile(const std::string& path, const SqliteStoreKind& kind, Log& log) {
-    if (path == memoryPath || !openFile(path, kind, log)) openInMemory(kind, log);
+SqliteFile::SqliteFile(const std::string& path, const SqliteStoreKind& kind, Log& log) : kind_(&kind) {
+    if (path == memoryPath) {
+        openInMemory(kind, log);
+        return;
+    }
+    const Opened opened = openFile(path, kind, log, openBusyWaitMs, false);
+    if (opened == Opened::Yes) return;
+    if (opened == Opened::Held) heldPath_ = path;
+    openInMemory(kind, log);
+}
+
+bool SqliteFile::openHeldFile(int busyWaitMs, Log& log) {
+    if (heldPath_.empty()) return false;
+    const std::string path = heldPath_;
+    const Opened opened = openFile(path, *kind_, log, busyWaitMs, true);
+    if (opened == Opened::Yes) {
+        heldPath_.clear();
+        return true;
+    }
+    if (opened == Opened::No) heldPath_.clear();
+    // Nothing was written to the database in memory while the file was held; a fresh one stands in again.
+    openInMemory(*kind_, log);
+    return false;
 }
 
 SqliteFile::~SqliteFile() {
@@ -123,26 +159,33 @@ const char* SqliteFile::errorMessage(const char* whenClosed) const {
     return db_ ? sqlite3_errmsg(db_) : whenClosed;
 }
 
-bool SqliteFile::openFile(const std::string& path, const SqliteStoreKind& kind, Log& log) {
+SqliteFile::Opened SqliteFile::openFile(const std::string& path, const SqliteStoreKind& kind, Log& log,
+                                        int busyWaitMs, bool quietWhenHeld) {
     const std::string prefix = std::string(kind.logPrefix) + ": ";
     SqliteProblem problem;
-    if (tryOpen(path, kind, problem)) return true;
+    if (tryOpen(path, kind, problem, busyWaitMs)) return Opened::Yes;
+    if (problem.busy && !problem.corrupt && kind.whileHeld) {
+        if (!quietWhenHeld)
+            log.write(prefix + path + " is held by another program (" + problem.reason + "); " + kind.whileHeld);
+        return Opened::Held;
+    }
     if (problem.corrupt) {
         std::string movedTo, error;
         if (!moveAside(path, movedTo, error)) {
             log.write(prefix + path + " " + problem.reason + ", and it could not be moved aside (" + error +
                       "); " + kind.keptInMemory);
-            return false;
+            return Opened::No;
         }
         log.write(prefix + path + " " + problem.reason + "; moved it to " + movedTo + " and " +
                   kind.freshStart);
-        if (tryOpen(path, kind, problem)) return true;
+        if (tryOpen(path, kind, problem, busyWaitMs)) return Opened::Yes;
     }
     log.write(prefix + "cannot use " + path + " (" + problem.reason + "); " + kind.keptInMemory);
-    return false;
+    return Opened::No;
 }
 
-bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem) {
+bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem,
+                         int busyWaitMs) {
     close();
     journalProblem_.clear();
     if (std::string why = headerProblem(path); !why.empty()) {
@@ -158,7 +201,7 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_commit_hook(db_, countCommit, nullptr);
     // Another copy of the game holding the file briefly must not make this one give up on it.
-    sqlite3_busy_timeout(db_, openBusyWaitMs);
+    sqlite3_busy_timeout(db_, busyWaitMs);
 
     // The check also tests every row against the tables' CHECK constraints. A value out of its range (put
     // there by hand) is a bad value, not a damaged file: the store reads it as that key's default, so it
@@ -168,10 +211,9 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     const int checkRc = queryFirst(db_, "PRAGMA quick_check(1)", &verdict);
     sqlite3_exec(db_, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
     if (checkRc != SQLITE_OK) {
-        problem =
-            isCorruption(checkRc)
-                ? SqliteProblem{true, std::string("is not a readable database (") + sqlite3_errmsg(db_) + ")"}
-                : SqliteProblem{false, std::string("could not be read: ") + sqlite3_errmsg(db_)};
+        problem = isCorruption(checkRc)
+                      ? SqliteProblem{true, "is not a readable database (" + messageOf(db_, checkRc) + ")"}
+                      : SqliteProblem{false, "could not be read: " + messageOf(db_, checkRc), isBusy(checkRc)};
         close();
         return false;
     }
@@ -197,15 +239,15 @@ bool SqliteFile::tryOpen(const std::string& path, const SqliteStoreKind& kind, S
     // The switch needs the file to itself; SQLite answers busy at once, without waiting, when another
     // copy of the game opening the same file at this moment holds it, so it is tried again for a while.
     int walRc = SQLITE_OK;
-    for (int attempt = 0; attempt * 10 < openBusyWaitMs; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         walRc = queryFirst(db_, journalSql, &mode);
-        if ((walRc & 0xff) != SQLITE_BUSY && (walRc & 0xff) != SQLITE_LOCKED) break;
+        if (!isBusy(walRc) || attempt * 10 >= busyWaitMs) break;
         sqlite3_sleep(10);
     }
     if (walRc != SQLITE_OK)
         journalProblem_ = std::string("could not switch to ") +
                           (wantedMode == "wal" ? "write-ahead logging" : "a rollback journal") + ": " +
-                          sqlite3_errmsg(db_);
+                          messageOf(db_, walRc);
     else if (mode != wantedMode)
         journalProblem_ = "stays in " + mode + " journal mode";
     // What a store has written (a won level, a paid-for coin) must still be there after a power cut.
@@ -233,7 +275,7 @@ bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem
             objects = query.columnInteger(1);
             return true;
         }
-        problem = {isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_)};
+        problem = failure(db_, isCorruption(rc), std::string("could not read its schema: ") + sqlite3_errmsg(db_));
         return false;
     };
     if (!readSchema()) return false;
@@ -241,7 +283,7 @@ bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem
         // Another copy of the game may be making the same file this moment: whether it is still empty is
         // asked again inside the transaction that makes the tables, so exactly one of them makes them.
         if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            problem = failure(db_, false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_));
             return false;
         }
         if (!readSchema()) {
@@ -254,7 +296,7 @@ bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem
             sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
             if (make) return true;
         } else {
-            problem = {false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_)};
+            problem = failure(db_, false, std::string("could not create ") + kind.createdWhat + ": " + sqlite3_errmsg(db_));
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
@@ -271,7 +313,7 @@ bool SqliteFile::checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem
 bool SqliteFile::prepareAtOpen(const SqliteStoreKind& kind, SqliteProblem& problem) {
     for (const char* sql : kind.preparedAtOpen) {
         if (!statement(sql)) {
-            problem = {false, std::string("could not prepare its statements: ") + sqlite3_errmsg(db_)};
+            problem = failure(db_, false, std::string("could not prepare its statements: ") + sqlite3_errmsg(db_));
             return false;
         }
     }

@@ -25,6 +25,7 @@ inline constexpr int closingBusyWaitMs = 2000;
 struct SqliteProblem {
     bool corrupt = false;
     std::string reason;
+    bool busy = false; // another program held the file for longer than the wait
 };
 
 // What a store keeps in its file and how it names that in the log.
@@ -33,6 +34,10 @@ struct SqliteStoreKind {
     const char* contents;     // "settings": "cannot even keep settings in memory"
     const char* freshStart;   // "started a fresh store with default settings"
     const char* keptInMemory; // "settings are kept in memory for this run and will not be saved"
+    // What happens when another program holds the file for longer than opening waits, or null when the
+    // store then gives up on the file as on any other failure. When set, the database lives in memory
+    // while the file is held and `openHeldFile` tries the file again.
+    const char* whileHeld = nullptr; // "..." in "settings: <file> is held by another program (...); ..."
     int schemaVersion;
     // Makes every table and sets the user_version; run inside the transaction that found the file empty.
     const char* createSql;
@@ -77,14 +82,24 @@ class SqliteFile {
     // Prepared once and kept until the database closes; null when it cannot be prepared.
     sqlite3_stmt* statement(const char* sql);
 
+    // The file that another program held when this store opened, which it waits to open; "" when none.
+    const std::string& heldFile() const { return heldPath_; }
+    // Tries the held file again, waiting at most `busyWaitMs` for it; true once it is open in place of the
+    // database in memory (which is dropped). A file that turns out unusable is dealt with as at opening:
+    // moved aside for a fresh one, or given up on (then `heldFile()` is "" and the store stays in memory).
+    bool openHeldFile(int busyWaitMs, Log& log);
+
   private:
-    bool openFile(const std::string& path, const SqliteStoreKind& kind, Log& log);
-    bool tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem);
+    enum class Opened { Yes, Held, No };
+    Opened openFile(const std::string& path, const SqliteStoreKind& kind, Log& log, int busyWaitMs, bool quietWhenHeld);
+    bool tryOpen(const std::string& path, const SqliteStoreKind& kind, SqliteProblem& problem, int busyWaitMs);
     bool checkSchema(const SqliteStoreKind& kind, SqliteProblem& problem);
     bool prepareAtOpen(const SqliteStoreKind& kind, SqliteProblem& problem);
     void openInMemory(const SqliteStoreKind& kind, Log& log);
     void close();
 
+    const SqliteStoreKind* kind_;
+    std::string heldPath_;
     sqlite3* db_ = nullptr;
     std::map<const char*, sqlite3_stmt*> statements_;
     std::string location_;

@@ -117,17 +117,22 @@ int storedInt(const fs::path& store, const char* key) {
 }
 } // namespace
 
-// A player's first minutes, from a fresh data folder: through the lobby, level 1 won with the arrow
-// keys, level 2 reached, then music and sound switched off in the menu; they stay off.
+// Through the lobby, level 1 won with the arrow keys, level 2 reached, then music and sound switched off
+// in the menu.
+constexpr const char* firstLevelScript =
+    "wait 1.5\ntap 960 540\nwait 3\n"
+    "click Canvas/LevelSelection/LevelScroll/Levels/Level1\nwait 3\nkey Return\nwait 2\n"
+    "key Right\nwait 0.9\nkey Right\nwait 0.9\nkey Down\nwait 0.9\nkey Down\nwait 0.9\n"
+    "key Left\nwait 0.9\nkey Left\nwait 4\n"
+    "click Canvas/GamePanel/MenuButton\nwait 1\nclick Canvas/Menu/MainMenu/ButtonSettings\nwait 0.8\n"
+    "click Canvas/Menu/Settings/ButtonMusic\nwait 0.3\nclick Canvas/Menu/Settings/ButtonSound\n"
+    "wait 0.5\nquit\n";
+
+// A player's first minutes, from a fresh data folder: the first level played through and the switches
+// turned off; they stay off.
 TEST_F(GameBinary, FirstLevelPlayedThroughFromAFreshStore) {
     fs::path script = dir / "play.txt";
-    std::ofstream(script) << "wait 1.5\ntap 960 540\nwait 3\n"
-                             "click Canvas/LevelSelection/LevelScroll/Levels/Level1\nwait 3\nkey Return\nwait 2\n"
-                             "key Right\nwait 0.9\nkey Right\nwait 0.9\nkey Down\nwait 0.9\nkey Down\nwait 0.9\n"
-                             "key Left\nwait 0.9\nkey Left\nwait 4\n"
-                             "click Canvas/GamePanel/MenuButton\nwait 1\nclick Canvas/Menu/MainMenu/ButtonSettings\nwait 0.8\n"
-                             "click Canvas/Menu/Settings/ButtonMusic\nwait 0.3\nclick Canvas/Menu/Settings/ButtonSound\n"
-                             "wait 0.5\nquit\n";
+    std::ofstream(script) << firstLevelScript;
     ProgramRun r = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("no shown button"), std::string::npos) << r.output;
@@ -140,6 +145,35 @@ TEST_F(GameBinary, FirstLevelPlayedThroughFromAFreshStore) {
     ASSERT_EQ(again.code, 0) << again.output;
     EXPECT_EQ(storedInt(store, "music.status.key"), 0);
     EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
+}
+
+// Another program holds the settings file exclusively from before the game starts until after it has
+// closed: the run is played all the same, and what it changed is stored at the next start.
+TEST_F(GameBinary, ARunOnASettingsFileHeldThroughoutIsStoredAtTheNextStart) {
+    ASSERT_EQ(run("", "--headless --quit-after 0.2 " + dataDir()).code, 0);
+    const fs::path store = dir / "data" / "quarro-settings.sqlite3";
+    ASSERT_EQ(storedInt(store, "music.status.key"), 1);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    fs::path script = dir / "play.txt";
+    std::ofstream(script) << firstLevelScript;
+    ProgramRun held = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
+    sqlite3_close(holder);
+    ASSERT_EQ(held.code, 0) << held.output;
+    EXPECT_NE(held.output.find("is held by another program"), std::string::npos) << held.output;
+    EXPECT_NE(held.output.find("are stored at the next start"), std::string::npos) << held.output;
+    EXPECT_EQ(held.output.find("no shown button"), std::string::npos) << held.output;
+    EXPECT_EQ(storedInt(store, "music.status.key"), 1) << "nothing went in while held";
+
+    ProgramRun next = run("", "--headless --quit-after 0.5 " + dataDir());
+    ASSERT_EQ(next.code, 0) << next.output;
+    EXPECT_EQ(storedInt(store, "player.last.level"), 1);
+    EXPECT_EQ(storedInt(store, "music.status.key"), 0);
+    EXPECT_EQ(storedInt(store, "sound.status.key"), 0);
+    EXPECT_FALSE(fs::exists(dir / "data" / "quarro-settings.sqlite3.waiting"));
 }
 
 // The tutorial played from a fresh data folder with the script the README shows: every click finds its

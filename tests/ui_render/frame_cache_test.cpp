@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "platform/gl_util.h"
 #include "platform/sdl_platform.h"
 
 namespace quarro {
@@ -33,9 +34,26 @@ std::vector<uint8_t> readPixels(const std::filesystem::path& file) {
 struct CachedRun {
     std::vector<std::vector<uint8_t>> shots;
     std::vector<bool> shown;
+    // Kept runs: a pixel painted into a corner that no change reaches outlived a frame with a change.
+    bool cornerKept = false;
 };
 
-CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
+// What the bound framebuffer holds, the top row first and opaque, as a screenshot has it.
+std::vector<uint8_t> readShown(int w, int h) {
+    std::vector<uint8_t> gl(static_cast<size_t>(w) * static_cast<size_t>(h) * 4), rows(gl.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        for (size_t x = 0; x < stride; ++x)
+            rows[stride * static_cast<size_t>(y) + x] =
+                x % 4 == 3 ? 255 : gl[stride * static_cast<size_t>(h - 1 - y) + x];
+    return rows;
+}
+
+// `kept`: the frames are drawn a part at a time into the offscreen surface, which keeps its pixels,
+// and what it holds after each frame is read as it is, not drawn again.
+CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kept = false) {
     CachedRun out;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     WindowConfig config;
@@ -45,12 +63,14 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
     config.sound = false;
     config.vsync = false;
     config.frameCache = frameCache;
+    config.partialFrames = kept;
     std::string error;
     auto platform = createSdlPlatform(config, error);
     if (!platform) return out;
     Engine engine;
     GameObject* box = nullptr;
     RectTransform* badge = nullptr;
+    RectTransform* pip = nullptr;
     engine.scenes().add("cache", [&](Scene& s) {
         auto& cam = s.createObject("Camera");
         cam.localPosition = {0, 3, -5};
@@ -78,6 +98,13 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
         auto& dotImage = dot.addComponent<Image>();
         dotImage.color = {0.2f, 0.4f, 1, 0.8f};
         dotImage.cornerRadius = 60;
+        // Far from the badge, in the top left corner, moving with it: two parts of one frame.
+        auto& far = s.createObject("Far", &canvas);
+        pip = &far.addComponent<RectTransform>();
+        pip->place({0, 1}, {90, -90}, {60, 60});
+        auto& pipImage = far.addComponent<Image>();
+        pipImage.color = {1, 0.8f, 0.2f, 0.9f};
+        pipImage.cornerRadius = 30;
     });
     if (!engine.scenes().loadNow("cache")) return out;
     platform->pollEvents(engine);
@@ -86,15 +113,37 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot) {
     const int changes[] = {0, 0, 1, 1, 0, 2, 0, 0, 3, 3, 3};
     for (size_t i = 0; i < std::size(changes); ++i) {
         const int change = changes[i];
-        if (change == 1) badge->anchoredPosition.x += 37.5f;
+        if (change == 1) {
+            badge->anchoredPosition.x += 37.5f;
+            pip->anchoredPosition.y -= 25;
+        }
         if (change == 2) box->localPosition.x += 0.3f;
         if (change == 3) badge->anchoredPosition.x += 0.2f / engine.screen().uiScale();
         engine.step(1.0f / 60);
         out.shown.push_back(platform->present(engine));
         // A screenshot shows the exact state, so it draws the creep afresh: only the last is taken.
         if (change == 3 && i + 1 < std::size(changes)) continue;
+        if (kept) {
+            if (change != 3) out.shots.push_back(readShown(engine.screen().width, engine.screen().height));
+            continue;
+        }
         if (!platform->screenshot(engine, shot.string(), error)) return CachedRun{};
         out.shots.push_back(readPixels(shot));
+    }
+    if (kept) {
+        // Far from the badge, a mark the frames never draw over stays while the badge moves on.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 2, 2);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        badge->anchoredPosition.x -= 37.5f;
+        engine.step(1.0f / 60);
+        const bool shown = platform->present(engine);
+        const std::vector<uint8_t> after = readShown(engine.screen().width, engine.screen().height);
+        const size_t corner = (static_cast<size_t>(engine.screen().height) - 1) * static_cast<size_t>(engine.screen().width) * 4;
+        out.cornerKept = shown && after[corner] == 255 && after[corner + 1] == 0 && after[corner + 2] == 255 &&
+                         after != out.shots.back();
     }
     return out;
 }
@@ -120,6 +169,21 @@ TEST(FrameCache, ReusedFramesHaveThePixelsOfFramesDrawnWhole) {
               (std::vector<bool>{true, false, true, true, false, true, false, false, false}));
     EXPECT_TRUE(cached.shown[9] || cached.shown[10]) << "the creep shows once it reaches a pixel";
     EXPECT_EQ(whole.shown, std::vector<bool>(11, true)) << "without the cache every frame is drawn";
+}
+
+TEST(FrameCache, PartsDrawnIntoAKeptBufferHoldThePixelsOfFramesDrawnWhole) {
+    const auto shot = std::filesystem::temp_directory_path() / ("quarro_kept_" + std::to_string(::getpid()) + ".png");
+    const CachedRun kept = runFrames(true, shot, true);
+    const CachedRun whole = runFrames(false, shot);
+    std::filesystem::remove(shot);
+    if (kept.shots.empty() || whole.shots.empty()) GTEST_SKIP() << "no GLES 3.0 context can be made offscreen here";
+    // The frames before the creep: still, still, the badge twice, still, the box, still, still.
+    ASSERT_GE(kept.shots.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(kept.shots[i] == whole.shots[i]) << "frame " << i << " differs from the frame drawn whole";
+    EXPECT_EQ(std::vector<bool>(kept.shown.begin(), kept.shown.begin() + 9),
+              (std::vector<bool>{true, false, true, true, false, true, false, false, false}));
+    EXPECT_TRUE(kept.cornerKept) << "a frame in which only the badge moved was drawn beyond the badge";
 }
 
 } // namespace

@@ -42,6 +42,7 @@ class TapMarker : public Component {
     Handle<GameObject> ripple;
     float fadeSpeed = 2.5f;    // opacity per second
     float ripplePeriod = 1.4f; // seconds
+    float rippleSteps = 30;    // a second
 
     void update(float dt) override {
         auto* g = group.get();
@@ -51,10 +52,14 @@ class TapMarker : public Component {
         g->alpha = wanted ? std::min(1.0f, g->alpha + step) : std::max(0.0f, g->alpha - step);
 
         phase_ = std::fmod(phase_ + dt / ripplePeriod, 1.0f);
+        // The ripple moves on in steps of 1/30 s: a pulse this slow looks the same, and a window
+        // showing 60 frames a second draws only every other one.
+        const float steps = std::max(1.0f, std::round(ripplePeriod * rippleSteps));
+        const float shown = std::floor(phase_ * steps) / steps;
         if (auto* r = ripple.get()) {
-            const float grow = 1.0f + 1.6f * phase_;
+            const float grow = 1.0f + 1.6f * shown;
             r->localScale = {grow, grow, 1};
-            if (auto* image = r->getComponent<Image>()) image->color.a = 0.45f * (1.0f - phase_);
+            if (auto* image = r->getComponent<Image>()) image->color.a = 0.45f * (1.0f - shown);
         }
     }
 
