@@ -66,9 +66,13 @@ void afterSteps(benchmark::State& state, const std::string& level, const std::st
 }
 
 // Of the first twenty levels, 19 has the most cells (6x6), 17 the most boards to search, 20 the longest
-// solution; of all, 40 has the most cells (10x10) and the longest solution (30 presses), 38 the most
-// pieces (52 on 9x9) and the longest search, 35 the most boards of a whole search. Each is asked about after the first step of a shortest
-// solution, when the search has the most presses still to go.
+// solution; of the second twenty, 40 has the most cells (10x10), 38 the most pieces and the longest
+// search, 35 the most boards of a whole search; of the third, 60 has the most cells and pieces and,
+// with 59, the longest solution, and 54 the most boards to search. Each is asked about after the first
+// step of a shortest solution, when the search has the most presses still to go.
+void level60(benchmark::State& state) { afterSteps(state, "60", "R"); }
+void level59(benchmark::State& state) { afterSteps(state, "59", "D"); }
+void level54(benchmark::State& state) { afterSteps(state, "54", "U"); }
 void level40(benchmark::State& state) { afterSteps(state, "40", "U"); }
 void level38(benchmark::State& state) { afterSteps(state, "38", "L"); }
 void level35(benchmark::State& state) { afterSteps(state, "35", "R"); }
@@ -80,6 +84,9 @@ void level20DeadEnd(benchmark::State& state) { afterSteps(state, "20", "R"); }
 
 } // namespace
 
+BENCHMARK(level60)->Unit(benchmark::kMillisecond);
+BENCHMARK(level59)->Unit(benchmark::kMillisecond);
+BENCHMARK(level54)->Unit(benchmark::kMillisecond);
 BENCHMARK(level40)->Unit(benchmark::kMillisecond);
 BENCHMARK(level35)->Unit(benchmark::kMillisecond);
 BENCHMARK(level38)->Unit(benchmark::kMillisecond);

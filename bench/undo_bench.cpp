@@ -27,7 +27,7 @@ struct SteppedBoard {
     std::string error;
 
     SteppedBoard() {
-        simulation = Simulation::load(assets / "Levels" / "38.json", assets / "Hints" / "38.json",
+        simulation = Simulation::load(assets / "Levels" / "60.json", assets / "Hints" / "60.json",
                                       registerTemplates, error);
         if (!simulation) return;
         BoardRules& rules = simulation->rules();

@@ -219,7 +219,7 @@ void startupPhases(benchmark::State& state) {
 }
 BENCHMARK(startupPhases)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Frame times in a 1280x720 window while level 40, the largest, is played by its hint: the frame's
+// Frame times in a 1280x720 window while level 60, the largest, is played by its hint: the frame's
 // step, drawing and swap, waited out on the GPU; no cap, no vsync.
 void levelFrameTimes(benchmark::State& state) {
     if (!haveWindow(state)) return;
@@ -276,7 +276,7 @@ void offscreenPeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path dir = scratch("offscreen");
         Child game;
-        if (!game.start({"--data-dir", (dir / "data").string(), "--level", "40", "--hint-replay", "0",
+        if (!game.start({"--data-dir", (dir / "data").string(), "--level", "60", "--hint-replay", "0",
                          "--no-frame-cache", "--screenshot", (dir / "s.png").string(), "--frames", frames},
                         false, {"SDL_VIDEODRIVER=offscreen"})) {
             state.SkipWithError("cannot start quarro");
