@@ -20,8 +20,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
-# Chromium runs the browser test.
-WEB_PACKAGES=(emscripten binaryen python3 tcl dpkg-dev xz-utils chromium)
+# fonttools cuts down the page's fonts; Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils chromium)
 
 install_missing() {
     local missing=()

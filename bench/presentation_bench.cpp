@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ fs::path sixtyLevelAssets() {
         fs::copy_file(shipped / "Hints" / from, root / "Hints" / (std::to_string(n) + ".json"));
     }
     return root;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -78,15 +85,20 @@ void BM_LevelSelectionFrame(benchmark::State& state) {
         platform->present(engine);
     }
     finishGl();
-    std::vector<double> frames;
+    std::vector<double> frames, work;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMs();
         engine.step(1.0f / 60);
         platform->present(engine);
         finishGl();
         frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        work.push_back(processCpuMs() - cpuStart);
     }
     state.counters["median_ms"] = median(frames);
+    // The processor time of every thread (the rasteriser's too): what the frame costs on a busy machine,
+    // where the time on the clock also counts the waits for a core.
+    state.counters["cpu_median_ms"] = median(work);
     state.counters["buttons"] = 60;
 }
 BENCHMARK(BM_LevelSelectionFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (SDL2, SDL2_ttf with FreeType, SDL2_mixer, zlib,
-# libpng, SQLite, libogg and libtheora, OpenSSL's libcrypto) from Debian's source packages with emscripten, once, into a cache folder outside
+# libpng, SQLite, libogg and libtheora) from Debian's source packages with emscripten, once, into a cache folder outside
 # the repository. A later run finds the finished sysroot and does nothing.
 #   web/build-deps.sh [CACHE]     (default: $QUARRO_WEB_CACHE or ~/.cache/quarro-web)
 set -euo pipefail
@@ -51,7 +51,7 @@ fetch_source() {
     exit 1
 }
 
-for p in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer sqlite3 libogg libtheora openssl; do fetch_source "$p"; done
+for p in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-mixer sqlite3 libogg libtheora; do fetch_source "$p"; done
 
 cflags="-O2"
 cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot"
@@ -150,17 +150,6 @@ if [ ! -f "$sysroot/lib/libtheoraenc.a" ]; then
     mkdir -p "$sysroot/include/theora"
     cp "$src/libtheora/include/theora/"*.h "$sysroot/include/theora/"
     echo "built: libtheora"
-fi
-
-# Purchase receipts are signed and checked with OpenSSL's libcrypto; no assembly, no threads.
-if [ ! -f "$sysroot/lib/libcrypto.a" ]; then
-    (cd "$src/openssl" && ./Configure linux-generic32 no-asm no-threads no-shared no-dso no-engine \
-        no-async no-sock no-tests no-ui-console no-afalgeng --prefix="$sysroot" --libdir=lib \
-        CC=emcc AR=emar RANLIB=emranlib CFLAGS="$cflags" >"$cache/build-openssl.log" 2>&1 \
-        && emmake make -j "$jobs" build_generated libcrypto.a >>"$cache/build-openssl.log" 2>&1 \
-        && cp libcrypto.a "$sysroot/lib/" && cp -r include/openssl "$sysroot/include/") \
-        || { tail -n 30 "$cache/build-openssl.log" >&2; exit 1; }
-    echo "built: libcrypto"
 fi
 
 touch "$stamp"

@@ -22,15 +22,34 @@ quarro_web_library(PkgConfig::SDL2_MIXER libSDL2_mixer.a)
 quarro_web_library(PkgConfig::SQLITE libsqlite3.a)
 quarro_web_library(PkgConfig::PNG libpng16.a libz.a)
 quarro_web_library(PkgConfig::THEORA libtheoradec.a libtheoraenc.a libogg.a)
-quarro_web_library(PkgConfig::CRYPTO libcrypto.a)
 # The page has no desktop notification service: the notification layer logs instead.
 add_library(PkgConfig::DBUS INTERFACE IMPORTED)
 # GLES 3.0 is WebGL 2 in the browser, provided by the compiler's own library.
 add_library(PkgConfig::GLES INTERFACE IMPORTED)
 set_target_properties(PkgConfig::GLES PROPERTIES INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 
+# A page is downloaded before it plays: the build aims at size (-Oz, also for the whole module when it is
+# linked), and only the code that runs every frame (the engine, the renderers, the clip decoder) is
+# compiled for speed; see the hot libraries in CMakeLists.txt.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(QUARRO_WEB_HOT_OPTIONS -O2)
+
 # The store never uses a write-ahead log in the browser: its file system cannot keep one.
 add_compile_definitions(QUARRO_NO_WAL=1)
+
+# The assets the pages pack, made by web/pack_assets.py from assets/ (the fonts cut down) whenever a file
+# of assets/ changes. It needs Debian's python3 with python3-fonttools.
+find_program(QUARRO_WEB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(QUARRO_WEB_PYTHON python3)
+set(QUARRO_WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
+file(GLOB_RECURSE QUARRO_ASSET_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+add_custom_command(OUTPUT "${QUARRO_WEB_ASSETS}.stamp"
+  COMMAND "${QUARRO_WEB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/pack_assets.py" "${CMAKE_SOURCE_DIR}/assets" "${QUARRO_WEB_ASSETS}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${QUARRO_WEB_ASSETS}.stamp"
+  DEPENDS ${QUARRO_ASSET_FILES} "${CMAKE_SOURCE_DIR}/web/pack_assets.py"
+  COMMENT "Packing the page's assets")
+add_custom_target(quarro_web_assets DEPENDS "${QUARRO_WEB_ASSETS}.stamp")
 
 # What every page links: a growing heap, the persistent file system, and the audio context that
 # resumes on the player's first gesture.
@@ -39,7 +58,7 @@ set(QUARRO_WEB_LINK_OPTIONS
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
   "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall]" -sEXIT_RUNTIME=0
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
-  "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
+  "--preload-file=${QUARRO_WEB_ASSETS}@/assets")
 
 # Calls into the page's JavaScript name their arguments $0, $1 ...
 list(APPEND QUARRO_WARNINGS -Wno-dollar-in-identifier-extension)

@@ -40,8 +40,17 @@ bool ownedByButton(const UIGraphic& g) {
     return b && b->targetGraphic.get() == &g;
 }
 
+// The nearest colour the screen can show. A day lasts minutes, so most frames move the gradients by a
+// fraction of a step: rounded, those frames leave every tinted graphic as it was, and the frame cache
+// keeps the whole landscape instead of redrawing it.
+Color screenStep(Color c) {
+    auto step = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255) / 255; };
+    return {step(c.r), step(c.g), step(c.b), step(c.a)};
+}
+
 void tint(GameObject* o, Color c) {
     if (!o) return;
+    c = screenStep(c);
     if (auto* g = o->getComponent<UIGraphic>(); g && !ownedByButton(*g)) g->tint = c;
     if (auto* r = o->getComponent<MeshRenderer>()) r->material->color = c;
 }
@@ -168,6 +177,9 @@ void DayNightCycle::update(float dt) {
             break;
         }
     }
+    // The flashes belong to the night's first frames, and only a weather step of the night puts them out:
+    // a start in the night's last few frames would leave the lightning on into the morning.
+    if (stateOf(t) != DayNightState::NIGHT && active(lightning)) setActive(lightning, false);
     moveSunAndMoon(t);
 }
 

@@ -1,14 +1,10 @@
-// Purchase receipts signed with HMAC-SHA-256 (libcrypto) and read with the game's JSON reader.
+// Purchase receipts signed with HMAC-SHA-256 and read with the game's JSON reader.
 #include "services/receipt.h"
 
 #include "engine/json.h"
 #include "services/json_text.h"
+#include "services/sha256.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
-#include <array>
 #include <fstream>
 #include <set>
 
@@ -39,17 +35,13 @@ std::string receiptSignature(const Receipt& receipt, std::string_view key) {
     if (!usableId(receipt.productId) || !usableId(receipt.transactionId)) return {};
     const std::string message =
         receipt.productId + "\n" + receipt.transactionId + "\n" + std::to_string(receipt.purchasedAt);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-              message.size(), digest.data(), &length))
-        return {};
+    const Sha256Digest digest = hmacSha256(key, message);
     constexpr char digits[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(size_t(length) * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0xfu];
+    hex.reserve(digest.size() * 2);
+    for (uint8_t byte : digest) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xfu];
     }
     return hex;
 }
@@ -117,8 +109,7 @@ std::optional<Receipt> parseReceipt(std::string_view text, std::string* error) {
 bool verifyReceipt(const Receipt& receipt, std::string_view key) {
     if (receipt.store != kLocalStoreName) return false;
     const std::string expected = receiptSignature(receipt, key);
-    if (expected.empty() || receipt.signature.size() != expected.size()) return false;
-    return CRYPTO_memcmp(expected.data(), receipt.signature.data(), expected.size()) == 0;
+    return !expected.empty() && equalInConstantTime(expected, receipt.signature);
 }
 
 std::optional<std::string> readReceiptKey(const std::filesystem::path& file, std::string* error) {

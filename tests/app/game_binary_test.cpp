@@ -305,6 +305,39 @@ TEST_F(GameBinary, TheFrameCacheDrawsWhatFullFramesDraw) {
     }
 }
 
+// A storm night on the level selection (stars out, rain, locked buttons with their sparks), shot twice a
+// second apart: with the calm presentation nothing moves, so the two differ by no more than the sky's slow
+// tint can move a colour in a second; with it off, the drops, stars and sparks move.
+TEST_F(GameBinary, TheCalmLevelSelectionStandsStillApartFromTheTint) {
+    for (const bool calm : {true, false}) {
+        const fs::path data = dir / (calm ? "calm" : "lively");
+        ProgramRun first = run("", "--headless --quit-after 0.1 --data-dir " + data.string());
+        ASSERT_EQ(first.code, 0) << first.output;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "quarro-settings.sqlite3").c_str(), &db), SQLITE_OK);
+        const std::string settings =
+            "INSERT OR REPLACE INTO settings VALUES ('player.last.level', 'int', 10), "
+            "('daynight.time.day', 'real', 0.5), ('daynight.shown.count', 'int', 2), "
+            "('player.reduced.motion', 'int', " + std::string(calm ? "1" : "0") + ")";
+        ASSERT_EQ(sqlite3_exec(db, settings.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const fs::path script = data / "still.txt";
+        std::ofstream(script) << "wait 1.5\ntap 960 540\nwait 5\nscreenshot " << (data / "a.png").string()
+                              << "\nwait 1\nscreenshot " << (data / "b.png").string() << "\nquit\n";
+        ProgramRun r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen",
+                           "--fixed-dt 0.0166667 --seed 5 --size 640x360 --quit-after 60 --input-script " +
+                               script.string() + " --data-dir " + data.string());
+        ASSERT_EQ(r.code, 0) << r.output;
+        const auto a = pixelsOf(data / "a.png"), b = pixelsOf(data / "b.png");
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a.size(), b.size());
+        int largest = 0;
+        for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+        if (calm) EXPECT_LE(largest, 2) << "something decorative moved in the calm presentation";
+        else EXPECT_GT(largest, 40) << "the storm night should move without the calm presentation";
+    }
+}
+
 // The largest resident size an offscreen run of the program reached, in kilobytes; -1 when it failed.
 long peakKilobytes(const std::vector<std::string>& args) {
     std::vector<std::string> all{QUARRO_BINARY_DIR "/quarro"};

@@ -45,8 +45,12 @@ TEST(DayNightColours, TheSkyAndTheStarsFollowTheTimeOfDay) {
         DayWorld world({c.time, 0});
         DayNightCycle& cycle = world.cycle();
         const Color expected = cycle.singleColorSky.evaluate(DayNightCycle::timeOfDay);
-        EXPECT_NEAR(world.skyTint().b, expected.b, 1e-3f) << c.time;
-        EXPECT_NEAR(world.skyTint().r, expected.r, 1e-3f) << c.time;
+        // The tint is the gradient's colour to the nearest step a screen shows.
+        constexpr float halfStep = 0.5f / 255 + 1e-6f;
+        EXPECT_NEAR(world.skyTint().b, expected.b, halfStep) << c.time;
+        EXPECT_NEAR(world.skyTint().r, expected.r, halfStep) << c.time;
+        for (float channel : {world.skyTint().r, world.skyTint().g, world.skyTint().b, world.starTint().a})
+            EXPECT_NEAR(channel * 255, std::round(channel * 255), 1e-3f) << c.time;
         EXPECT_EQ(world.starTint().a > 0.9f, c.starsOut) << c.time;
         EXPECT_EQ(world.starTint().a < 0.1f, !c.starsOut) << c.time;
         if (lastBrightness >= 0) {
@@ -140,6 +144,20 @@ TEST(DayNightWeather, EveryThirdNightStormsAndTheNextMorningHasARainbow) {
     world.step(30);
     EXPECT_FALSE(world.on(rain));
     EXPECT_FALSE(world.on(lightning));
+}
+
+TEST(DayNightWeather, AStormNightEndingInItsFirstFramesLeavesNoLightningBehind) {
+    // Started one frame before the night range ends: the lightning comes on and the night is over before
+    // the weather steps could put it out.
+    DayWorld world({0.6499f, 2});
+    DayNightCycle& cycle = world.cycle();
+    const char* lightning = "Canvas/LevelSelection/Lightning";
+    EXPECT_TRUE(world.on(lightning));
+    // A frame or two past the range's end (0.65 as a float still lies inside it).
+    ASSERT_TRUE(world.runUntil([&] { return DayNightCycle::timeOfDay >= 0.6501f; }, 1));
+    EXPECT_FALSE(world.on(lightning));
+    EXPECT_TRUE(world.on("Canvas/LevelSelection/Rain")) << "the rain lasts until the morning";
+    EXPECT_LE(cycle.lightningCount, 11);
 }
 
 TEST(DayNightStore, TheNextRunGoesOnWhereTheLastStopped) {

@@ -20,6 +20,7 @@
 #include "presentation/fade_in_out_animation.h"
 #include "presentation/intro_video_player.h"
 #include "presentation/level_button_fade.h"
+#include "presentation/shown_together.h"
 #include "presentation/star_move_animation_builder.h"
 #include "presentation/zode_wake_up.h"
 
@@ -189,9 +190,10 @@ void buildSky(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     }
 
     // The sun and the moon move on the holder's local positions given by the cycle; the holder puts
-    // those near the right edge, high in the sky at their top and below the hills at their bottom.
+    // those at four fifths of the width (clear of the title on a narrow screen, of the trees on a wide
+    // one), high in the sky at their top and below the hills at their bottom.
     GameObject& bodies = uiObject(scene, "SkyBodies", panel);
-    rectOf(bodies).place({1, 0.5f}, {-2818, -40}, {0, 0});
+    rectOf(bodies).place({0.8f, 0.5f}, {-2398, -40}, {0, 0});
     Image& sunImage = spriteImage(scene, bodies, "Sun", sprites::sun(260), {0.5f, 0.5f}, {2398, 400}, {260, 260});
     Image& moonImage = spriteImage(scene, bodies, "Moon", cycle.moonSprites[2], {0.5f, 0.5f}, {2296, -588}, {150, 150});
     cycle.sun = &sunImage.object();
@@ -237,7 +239,8 @@ void buildHillScenery(Scene& scene, GameObject& panel, const PresentationSetup& 
 void buildSleepingZode(Scene& scene, GameObject& panel, const PresentationSetup& setup) {
     (void)setup;
     GameObject& holder = uiObject(scene, "SleepingZode", panel);
-    rectOf(holder).place({0.74f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
+    // Left of the about button in the corner, also on a phone held upright.
+    rectOf(holder).place({0.66f, 0}, {0, 130}, {190, 190}, {0.5f, 0});
     holder.setTag("ForeGroundObjects");
     auto& wake = holder.addComponent<ZodeWakeUp>();
     constexpr int frames = 20;
@@ -260,7 +263,15 @@ void buildWeather(Scene& scene, GameObject& panel, const PresentationSetup& setu
     DayNightCycle& cycle = *setup.cycle;
     GameObject& rain = uiObject(scene, "Rain", panel);
     rectOf(rain).stretch();
-    addImage(rain, Color::rgb(0x1A1F3A, 0.25f)).raycastTarget = false;
+    // The storm darkens the landscape, not the controls: its veil lies over the hills and under the title
+    // and the level buttons, while the drops fall over everything. Under the buttons it also stays out of
+    // the frames in which only a button's sparks glimmer.
+    GameObject& veil = uiObject(scene, "RainVeil", panel);
+    if (GameObject* plate = panel.child("TitlePlate")) veil.setSiblingIndex(plate->siblingIndex());
+    rectOf(veil).stretch();
+    addImage(veil, Color::rgb(0x1A1F3A, 0.25f)).raycastTarget = false;
+    veil.setShown(false);
+    rain.addComponent<ShownTogether>().partner = &veil;
     // Two copies of one sheet of streaks, one above the other, so the fall loops without a seam.
     GameObject& sheet = uiObject(scene, "Drops", rain);
     rectOf(sheet).anchorMin = {0, 0};

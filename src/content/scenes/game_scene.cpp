@@ -198,8 +198,9 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
     const Hill hills[] = {{-0.05f, -520, 1300, 0xC9E6D3},
                           {0.45f, -640, 1500, 0xC9E6D3},
                           {1.0f, -560, 1300, 0xC9E6D3},
-                          {0.2f, -760, 1400, 0xAEDBBD},
-                          {0.75f, -800, 1500, 0xAEDBBD}};
+                          // The near two are wide and low, so that they still meet on a wide screen.
+                          {0.2f, -1060, 1700, 0xAEDBBD},
+                          {0.75f, -1100, 1800, 0xAEDBBD}};
     for (size_t i = 0; i < std::size(hills); ++i) {
         GameObject& hill = uiObject(scene, "Hill" + std::to_string(i + 1), panel);
         rectOf(hill).place({hills[i].x, 0}, {0, hills[i].y}, {hills[i].size, hills[i].size}, {0.5f, 0});
