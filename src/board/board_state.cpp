@@ -11,31 +11,30 @@
 namespace quarro {
 namespace {
 
-// The waypoint records of one capture, each once, however many journeys share it.
+// The waypoint records of one capture, each once, however many journeys share it. Boards hold few
+// journeys at a time, so a list searched from the front does.
 class WaypointTable {
   public:
-    explicit WaypointTable(std::vector<BoardState::Waypoint>& out) : out_(out) {}
+    explicit WaypointTable(std::vector<BoardState::Waypoint>& out) : out_(out) { out_.clear(); }
 
     int32_t indexOf(const std::shared_ptr<CubeSource>& record) {
         if (!record) return -1;
-        const auto found = index_.find(record.get());
-        if (found != index_.end()) return found->second;
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (records_[i] == record.get()) return static_cast<int32_t>(i);
         const auto index = static_cast<int32_t>(out_.size());
         out_.push_back({record->cubeId, record->position});
-        index_.emplace(record.get(), index);
+        records_.push_back(record.get());
         return index;
     }
-    std::vector<int32_t> indicesOf(const CubeSourceList& list) {
-        std::vector<int32_t> indices;
-        indices.reserve(list.size());
+    void indicesOf(const CubeSourceList& list, std::vector<int32_t>& indices) {
+        indices.clear();
         for (const auto& record : list)
             indices.push_back(indexOf(record));
-        return indices;
     }
 
   private:
     std::vector<BoardState::Waypoint>& out_;
-    std::map<const CubeSource*, int32_t> index_;
+    std::vector<const CubeSource*> records_;
 };
 
 // Fresh records for a restore: the state stays reusable, and records shared at the capture are
@@ -63,20 +62,31 @@ class WaypointRecords {
 };
 
 BoardState::Look lookOf(const std::shared_ptr<Material>& material) {
-    return {material, material ? *material : Material{}};
+    BoardState::Look look;
+    look.material = material;
+    if (material) {
+        look.color = material->color;
+        look.shader = material->shader;
+        look.texture = material->texture;
+        look.emission = material->emission;
+    }
+    return look;
 }
 
 void putBack(const BoardState::Look& look) {
-    if (look.material) *look.material = look.value;
+    if (!look.material) return;
+    look.material->color = look.color;
+    look.material->shader = look.shader;
+    look.material->texture = look.texture;
+    look.material->emission = look.emission;
 }
 
 void addLook(std::vector<BoardState::Look>& looks, const Handle<MeshRenderer>& renderer) {
     if (renderer && renderer->material) looks.push_back(lookOf(renderer->material));
 }
 
-BoardState::Character captureCharacter(const Handle<GameObject>& object, const PlayerBase& p,
-                                       WaypointTable& waypoints) {
-    BoardState::Character c;
+void captureCharacter(const Handle<GameObject>& object, const PlayerBase& p, WaypointTable& waypoints,
+                      BoardState::Character& c) {
     c.object = object;
     c.shown = object->shown();
     c.localPosition = object->localPosition;
@@ -98,7 +108,7 @@ BoardState::Character captureCharacter(const Handle<GameObject>& object, const P
     c.recordRouteList = p.recordRouteList;
     c.playerMovingOnCube = p.playerMovingOnCube;
     c.cubeMoving = p.cubeMoving;
-    c.rideWaypoints = waypoints.indicesOf(p.cubeMoveDestinationList);
+    waypoints.indicesOf(p.cubeMoveDestinationList, c.rideWaypoints);
     c.rideCurrent = waypoints.indexOf(p.cubeMoveCurrentDestination);
     c.rideLastPosition = p.lastPosition;
     c.playerFadeOut = p.playerFadeOut;
@@ -108,11 +118,12 @@ BoardState::Character captureCharacter(const Handle<GameObject>& object, const P
     c.dieAnimationPlaying = p.dieAnimationPlaying;
     c.fallingFromKillTriggered = p.fallingFromKillTriggered;
     c.iddlePlay = p.iddlePlay;
+    c.moveCounter.reset();
     if (const auto* player = dynamic_cast<const Player*>(&p)) c.moveCounter = player->moveCounter;
+    c.looks.clear();
     for (const auto& body : p.playerRenderers)
         addLook(c.looks, body);
     addLook(c.looks, p.bearRenderer);
-    return c;
 }
 
 void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const WaypointRecords& records,
@@ -157,8 +168,8 @@ void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const Waypo
     object.setShown(c.shown);
 }
 
-BoardState::Piece capturePiece(const Handle<GameObject>& object, const CubeBase& cube, WaypointTable& waypoints) {
-    BoardState::Piece s;
+void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, WaypointTable& waypoints,
+                  BoardState::Piece& s) {
     s.object = object;
     s.shown = object->shown();
     s.localPosition = object->localPosition;
@@ -174,23 +185,26 @@ BoardState::Piece capturePiece(const Handle<GameObject>& object, const CubeBase&
     s.vanished = cube.vanished();
     s.moving = cube.moving;
     s.cubeSourceMoved = cube.cubeSourceMoved;
-    s.travelWaypoints = waypoints.indicesOf(cube.destinationList);
+    waypoints.indicesOf(cube.destinationList, s.travelWaypoints);
     s.travelCurrent = waypoints.indexOf(cube.currentDestination);
     s.travelLastPosition = cube.lastPosition;
     s.isFlashing = cube.isFlashing;
     s.flashRoute = cube.flashRoute;
     s.defaultColorGB = cube.defaultColorGB;
     // The body's material, also before a hidden piece has started and taken it up.
+    s.looks.clear();
     s.looks.push_back(lookOf(cube.bodyRenderer ? cube.bodyRenderer->material : cube.cubeMaterialRenderer));
     for (const auto& symbol : cube.symbolRenderers)
         addLook(s.looks, symbol);
+    s.lockEffectShown = false;
+    s.lockEffectPlaying = false;
     if (cube.playerLockParticle) {
         s.lockEffectShown = cube.playerLockParticle->object().shown();
         s.lockEffectPlaying = cube.playerLockParticle->isPlaying();
     }
+    s.recordArrowShown.reset();
     if (const auto* gameCube = dynamic_cast<const Cube*>(&cube); gameCube && gameCube->rbArrow)
         s.recordArrowShown = gameCube->rbArrow->shown();
-    return s;
 }
 
 void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointRecords& records,
@@ -237,25 +251,37 @@ void BoardState::setVanished(CubeBase& cube, bool vanished) {
 }
 
 bool BoardState::Look::operator==(const Look& o) const {
-    return value.color == o.value.color && value.shader == o.value.shader &&
-           value.emission == o.value.emission && value.texture == o.value.texture;
+    return color == o.color && shader == o.shader && emission == o.emission && texture == o.texture;
 }
 
 BoardState BoardState::capture(const BoardController& board) {
     BoardState state;
+    captureInto(board, state);
+    return state;
+}
+
+void BoardState::captureInto(const BoardController& board, BoardState& state) {
     state.level_ = board.loadedLevel;
     WaypointTable waypoints(state.waypoints_);
+    size_t characters = 0;
     for (const auto& object : board.playerCubes)
         if (object)
-            if (const auto* p = object->getComponent<PlayerBase>())
-                state.characters_.push_back(captureCharacter(object, *p, waypoints));
+            if (const auto* p = object->getComponent<PlayerBase>()) {
+                if (characters == state.characters_.size()) state.characters_.emplace_back();
+                captureCharacter(object, *p, waypoints, state.characters_[characters++]);
+            }
+    state.characters_.resize(characters);
+    size_t pieces = 0;
     if (board.platform)
         for (GameObject* child : board.platform->children())
-            if (const auto* cube = child->getComponent<CubeBase>())
-                state.pieces_.push_back(capturePiece(Handle<GameObject>(child), *cube, waypoints));
+            if (const auto* cube = child->getComponent<CubeBase>()) {
+                if (pieces == state.pieces_.size()) state.pieces_.emplace_back();
+                capturePiece(Handle<GameObject>(child), *cube, waypoints, state.pieces_[pieces++]);
+            }
+    state.pieces_.resize(pieces);
     state.gridHeight_ = board.platformCubes.height();
     state.gridWidth_ = board.platformCubes.width();
-    state.grid_.reserve(static_cast<size_t>(state.gridHeight_) * static_cast<size_t>(state.gridWidth_));
+    state.grid_.clear();
     for (int32_t r = 0; r < state.gridHeight_; ++r)
         for (int32_t c = 0; c < state.gridWidth_; ++c)
             state.grid_.push_back(board.platformCubes.at(r, c));
@@ -263,7 +289,6 @@ BoardState BoardState::capture(const BoardController& board) {
     state.moveConflict_ = board.moveConflict;
     state.cubeMovingList_ = board.cubeMovingList;
     state.loadedHint_ = board.loadedHint;
-    return state;
 }
 
 bool BoardState::restorableInto(const BoardController& board) const {

@@ -41,11 +41,15 @@ class BoardState {
         bool operator==(const Waypoint&) const = default;
     };
 
-    // One material object and its values. Looks compare by the values the game changes (colour,
-    // shader, emission, texture): a double piece given a fresh copy of the same look looks the same.
+    // One material object and the values of it that the game changes (colour, shader, emission,
+    // texture); looks compare by those values: a double piece given a fresh copy of the same look
+    // looks the same.
     struct Look {
         std::shared_ptr<Material> material;
-        Material value;
+        Color color{};
+        Material::Shader shader = Material::Shader::Opaque;
+        SpriteHandle texture;
+        Color emission{};
         bool operator==(const Look& o) const;
     };
 
@@ -120,6 +124,9 @@ class BoardState {
 
     // The board as it stands now.
     static BoardState capture(const BoardController& board);
+    // The same into `into`, whose lists keep their room: a search that captures every board it
+    // meets allocates nothing once the lists have grown to the board's size.
+    static void captureInto(const BoardController& board, BoardState& into);
     // Puts every object of the state back as it was. False, with nothing changed, when the board was
     // rebuilt since the capture or an object of the state is gone.
     bool restore(BoardController& board) const;

@@ -246,6 +246,9 @@ void GameScript::prepareLevel(int32_t level) {
 void GameScript::beginAttempt() {
     undoHistory_.clear();
     levelWon_ = false;
+    ++attempts_;
+    ++boardChanges_;
+    movesIntoAttempt_ = 0;
     clearLossReason();
     if (levelCompleteObject) levelCompleteObject->setShown(false);
     if (levelInfoPanel) levelInfoPanel->setShown(false);
@@ -389,7 +392,10 @@ bool GameScript::undoEnabled() const {
 
 void GameScript::beforeMoveAccepted() {
     // The first character to take a move saves the board; the others find it moving already.
-    if (!undoEnabled() || !levelInPlay() || !boardAtRest()) return;
+    if (!levelInPlay() || !boardAtRest()) return;
+    ++boardChanges_;
+    ++movesIntoAttempt_;
+    if (!undoEnabled()) return;
     undoHistory_.push_back({BoardState::capture(*this), recordPanel && recordPanel->shown()});
 }
 
@@ -405,6 +411,8 @@ bool GameScript::undoMove() {
     }
     if (recordPanel) recordPanel->setShown(undoHistory_.back().recordPanelShown);
     undoHistory_.pop_back();
+    ++boardChanges_;
+    movesIntoAttempt_ = std::max(0, movesIntoAttempt_ - 1);
     // A hint shown for the step taken back no longer fits; the next one has to be asked for again.
     if (hints_) hints_->unflushHintBox();
     makeHintButtonPressable();

@@ -124,6 +124,14 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     // The level is being played: its panel is up, it is neither won nor lost (no character falls), no
     // panel transition runs and nothing has paused the board.
     bool levelInPlay() const;
+    // The level is won or lost: what is left of the attempt is its ending.
+    bool levelDecided() const { return isGameOver || levelWon_; }
+    // Counts the starts of the level's play (a new level, a restart): an attempt is one such start.
+    uint64_t attemptNumber() const { return attempts_; }
+    // Counts every change the player made to the board: a move accepted, a step taken back.
+    uint64_t boardChanges() const { return boardChanges_; }
+    // Moves of this attempt not taken back: none means the board is where the level starts.
+    int32_t movesIntoAttempt() const { return movesIntoAttempt_; }
     // No character walks, has a step queued or rides, and no piece travels (hidden characters wait).
     bool boardAtRest() const;
     // Takes back the last step of every character. Refused, with a shake of the undo button, while
@@ -238,6 +246,9 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     };
     std::vector<UndoStep> undoHistory_;
     bool levelWon_ = false;
+    uint64_t attempts_ = 0;
+    uint64_t boardChanges_ = 0;
+    int32_t movesIntoAttempt_ = 0;
 
     Handle<PanelTransition> panelTransition_;
     Handle<LevelAdPolicy> vessaAdvertisement_;

@@ -4,6 +4,7 @@
 
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "flow/dead_end_notice.h"
 #include "flow/game_script.h"
 #include "flow/language_choice.h"
 #include "flow/shown_state.h"
@@ -28,6 +29,7 @@ void Menu::awake() {
     showObject(soundOffCross, !playerController->getSoundStatus());
     showObject(reducedMotionOffCross, !playerController->getReducedMotion());
     showObject(undoOffCross, !playerController->getUndoEnabled());
+    showObject(deadEndOffCross, !playerController->getDeadEndNoticeSwitch());
 }
 
 void Menu::start() {
@@ -209,6 +211,12 @@ void Menu::reducedMotionButtonClick() {
 void Menu::undoButtonClick() {
     const bool on = flipCross(undoOffCross);
     if (playerController) playerController->setUndoEnabled(on);
+}
+
+void Menu::deadEndButtonClick() {
+    const bool on = flipCross(deadEndOffCross);
+    if (playerController) playerController->setDeadEndNotice(on);
+    if (DeadEndNotice* notice = scene().findComponent<DeadEndNotice>()) notice->settingChanged();
 }
 
 void Menu::languageButtonClick() {

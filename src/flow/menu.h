@@ -38,6 +38,7 @@ class Menu : public GameMenuControls {
     Handle<GameObject> soundOffCross;
     Handle<GameObject> reducedMotionOffCross;
     Handle<GameObject> undoOffCross;
+    Handle<GameObject> deadEndOffCross;
     // The language button's label (the chosen language in its own words) and the line under it: the
     // word for language, or, while the choice is not the language the scene speaks, that it applies
     // after a restart, in the chosen language.
@@ -85,6 +86,8 @@ class Menu : public GameMenuControls {
     void reducedMotionButtonClick();
     // The undo switch: whether steps can be taken back during a level.
     void undoButtonClick();
+    // The dead-end switch: whether a note says so once a level can no longer be won.
+    void deadEndButtonClick();
     // The next language the game has, stored as the player's choice; the scenes built from then on speak it.
     void languageButtonClick();
     // The language the settings page shows as chosen.

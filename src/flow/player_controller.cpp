@@ -132,4 +132,19 @@ void PlayerController::setReducedMotion(bool on) const {
     setFlag(REDUCED_MOTION_KEY, on);
 }
 
+bool PlayerController::getDeadEndNoticeSwitch() const {
+    return getInt(DEAD_END_NOTICE_KEY, DEAD_END_NOTICE_DEFAULT) != DEAD_END_NOTICE_OFF;
+}
+
+void PlayerController::setDeadEndNotice(bool on) const {
+    store_->setInt(DEAD_END_NOTICE_KEY, on ? DEAD_END_NOTICE_ON : DEAD_END_NOTICE_OFF);
+}
+
+bool PlayerController::deadEndNoticeOn(int32_t level) const {
+    const int32_t stored = getInt(DEAD_END_NOTICE_KEY, DEAD_END_NOTICE_DEFAULT);
+    if (stored == DEAD_END_NOTICE_OFF) return false;
+    if (stored == DEAD_END_NOTICE_ON) return true;
+    return level >= DEAD_END_NOTICE_FIRST_LEVEL;
+}
+
 } // namespace quarro

@@ -26,6 +26,13 @@ class PlayerController {
     static constexpr std::string_view HINT_USED_KEY = "player.hint.used";
     static constexpr std::string_view REDUCED_MOTION_KEY = "player.reduced.motion";
     static constexpr std::string_view UNDO_ENABLED_KEY = "player.undo.enabled";
+    // The dead-end notice: 0 off, 1 on in every level, 2 (what an absent key gets) on from
+    // `DEAD_END_NOTICE_FIRST_LEVEL`, so that the first levels' prompts have the board to themselves.
+    static constexpr std::string_view DEAD_END_NOTICE_KEY = "deadend.notice";
+    static constexpr int32_t DEAD_END_NOTICE_OFF = 0;
+    static constexpr int32_t DEAD_END_NOTICE_ON = 1;
+    static constexpr int32_t DEAD_END_NOTICE_DEFAULT = 2;
+    static constexpr int32_t DEAD_END_NOTICE_FIRST_LEVEL = 4;
     static constexpr std::string_view LANGUAGE_KEY = "player.language";
 
     explicit PlayerController(SettingsStore& store) : store_(&store) {}
@@ -67,6 +74,13 @@ class PlayerController {
     void playerFirstFall() const;
     bool playerUsedHintBefore() const;
     void playerFirstHint() const;
+    // The settings switch of the dead-end notice: on unless the player switched it off.
+    bool getDeadEndNoticeSwitch() const;
+    // The switch pressed: on means on in every level (the first ones too), off means nowhere.
+    void setDeadEndNotice(bool on) const;
+    // Whether the notice watches level `level` (from 1). A stored value other than 0 or 1 reads as
+    // the default.
+    bool deadEndNoticeOn(int32_t level) const;
     // The interface language chosen on the settings page ("German" ...), if one was. Unlike the other
     // settings it has no default to write: without a choice the game follows the device's language.
     Lookup<std::string> getLanguage() const { return store_->findText(LANGUAGE_KEY); }

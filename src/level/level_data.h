@@ -156,6 +156,7 @@ struct SettingsPanelLang {
     std::string sound;
     std::string joystick;
     std::string reducedMotion;
+    std::string deadEndNotice;
     std::string language;     // the word for language, under the language button
     std::string languageNote; // under it once another language is chosen: it applies after a restart
 };
@@ -195,7 +196,8 @@ struct TutorialPanelLang {
     std::string ok;
 };
 
-// The game panel's own words: its buttons, why a level was lost, the word of a win, the undo switch.
+// The game panel's own words: its buttons, why a level was lost, the word of a win, the undo switch,
+// the dead-end note.
 struct GamePanelLang {
     std::string undo;
     std::string restart;
@@ -206,6 +208,8 @@ struct GamePanelLang {
     std::string piecesLeft;
     std::string lastCharacterLost;
     std::string levelComplete;
+    // The note over the board once no press sequence can win any more.
+    std::string noWayToFinish;
 };
 
 struct LanguageDO {

@@ -86,6 +86,7 @@ void readFields(json::ObjectReader& r, LobbyLang& p) {
 }
 void readFields(json::ObjectReader& r, SettingsPanelLang& p) {
     r.field("music", p.music).field("sound", p.sound).field("joystick", p.joystick).field("reducedMotion", p.reducedMotion)
+        .field("deadEndNotice", p.deadEndNotice)
         .field("language", p.language).field("languageNote", p.languageNote);
 }
 void readFields(json::ObjectReader& r, TutorialPanelLang& p) {
@@ -131,7 +132,8 @@ void readFields(json::ObjectReader& r, GamePanelLang& p) {
         .field("fellOffBoard", p.fellOffBoard)
         .field("piecesLeft", p.piecesLeft)
         .field("lastCharacterLost", p.lastCharacterLost)
-        .field("levelComplete", p.levelComplete);
+        .field("levelComplete", p.levelComplete)
+        .field("noWayToFinish", p.noWayToFinish);
 }
 void readFields(json::ObjectReader& r, LanguageDO& l) {
     r.field("watchVideo", l.watchVideo)

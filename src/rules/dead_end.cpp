@@ -11,6 +11,7 @@ DeadEndWatch::DeadEndWatch(std::filesystem::path levelFile, Simulation::Template
     : levelFile_(std::move(levelFile)), templates_(std::move(templates)), options_(options) {
     // Only whether a win is left matters here.
     options_.firstWinOnly = true;
+    options_.depthFirst = true;
     worker_ = std::thread([this] { work(); });
 }
 
@@ -19,6 +20,7 @@ DeadEndWatch::~DeadEndWatch() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    closing_ = true;
     changed_.notify_all();
     worker_.join();
 }
@@ -31,6 +33,7 @@ uint64_t DeadEndWatch::ask(const BoardState& board) {
     {
         std::lock_guard lock(mutex_);
         question = ++asked_;
+        latest_ = question;
         replaced = std::exchange(pending_, std::move(portable));
     }
     changed_.notify_all();
@@ -46,6 +49,11 @@ std::optional<DeadEndWatch::Answer> DeadEndWatch::answer() const {
 bool DeadEndWatch::busy() const {
     std::lock_guard lock(mutex_);
     return pending_.has_value() || searching_ != 0;
+}
+
+void DeadEndWatch::setBeforeSearch(std::function<void(uint64_t)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeSearch_ = std::move(hook);
 }
 
 DeadEndWatch::Answer DeadEndWatch::wait() const {
@@ -64,6 +72,7 @@ void DeadEndWatch::work() {
     for (;;) {
         BoardState asked;
         uint64_t question = 0;
+        std::function<void(uint64_t)> hook;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || pending_.has_value(); });
@@ -72,11 +81,19 @@ void DeadEndWatch::work() {
             pending_.reset();
             question = asked_;
             searching_ = question;
+            hook = beforeSearch_;
         }
+        if (hook) hook(question);
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+        int64_t states = 0;
+        double seconds = 0;
         if (fresh) {
             if (const std::optional<BoardState> onOurs = asked.transplantedOnto(*fresh)) {
-                const SolveResult r = solver->solveFrom(*onOurs, options_);
+                SolverOptions options = options_;
+                options.stop = [this, question] { return closing_ || latest_ != question; };
+                const SolveResult r = solver->solveFrom(*onOurs, options);
+                states = r.states;
+                seconds = r.seconds;
                 if (r.verdict == SolveVerdict::Solvable) verdict = DeadEndVerdict::Winnable;
                 else if (r.verdict == SolveVerdict::Unsolvable) verdict = DeadEndVerdict::DeadEnd;
             }
@@ -84,7 +101,7 @@ void DeadEndWatch::work() {
         {
             std::lock_guard lock(mutex_);
             searching_ = 0;
-            answer_ = Answer{question, verdict};
+            answer_ = Answer{question, verdict, states, seconds};
         }
         changed_.notify_all();
     }

@@ -6,9 +6,11 @@
 #include "rules/simulation.h"
 #include "rules/solver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,7 +29,9 @@ enum class DeadEndVerdict {
 
 // The worker builds its own board from the level file, once; each question is a state captured from
 // the board in play, put onto the worker's board and searched from there. A new question replaces
-// one that has not been started yet; an answer belongs to the question it was asked for.
+// one that has not been started yet and ends a search under way (its answer would be stale); an
+// answer belongs to the question it was asked for. Closing the watch ends a search under way too, so
+// it never holds up the thread that closes it for longer than one press of the search.
 class DeadEndWatch {
   public:
     DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates, SolverOptions options = {});
@@ -42,6 +46,9 @@ class DeadEndWatch {
     struct Answer {
         uint64_t question = 0;
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
+        // Boards the search met, and how long it took.
+        int64_t states = 0;
+        double seconds = 0;
     };
     // The answer to the latest question once it is there; never waits.
     std::optional<Answer> answer() const;
@@ -49,6 +56,10 @@ class DeadEndWatch {
     bool busy() const;
     // Waits until the latest question is answered (for tests and tools, not for a frame).
     Answer wait() const;
+
+    // Runs on the worker before each search, with the question's number: a test holds the search
+    // back here to show that the thread asking never waits for it. Set before the first question.
+    void setBeforeSearch(std::function<void(uint64_t question)> hook);
 
   private:
     void work();
@@ -64,6 +75,10 @@ class DeadEndWatch {
     uint64_t searching_ = 0;
     std::optional<Answer> answer_;
     bool stopping_ = false;
+    std::function<void(uint64_t)> beforeSearch_;
+    // The latest question, read by the search between boards without the lock.
+    std::atomic<uint64_t> latest_{0};
+    std::atomic<bool> closing_{false};
     std::thread worker_;
 };
 

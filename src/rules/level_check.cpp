@@ -50,8 +50,8 @@ constexpr std::array<std::string_view, 6> servicesPanelKeys = {
 constexpr std::array<std::string_view, 2> tutorialIntroKeys = {"title", "ok"};
 constexpr std::array<std::string_view, 4> connectionPanelKeys = {"title", "message", "retry", "waiting"};
 constexpr std::array<std::string_view, 2> lobbyKeys = {"tapToStart", "pressAnyKey"};
-constexpr std::array<std::string_view, 6> settingsPanelKeys = {"music",         "sound",    "joystick",
-                                                               "reducedMotion", "language", "languageNote"};
+constexpr std::array<std::string_view, 7> settingsPanelKeys = {
+    "music", "sound", "joystick", "reducedMotion", "deadEndNotice", "language", "languageNote"};
 constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "crossOverAllCubeText",   "firstFallMessage",       "playerFreeText",      "menuButtonHandText",
     "settingsButtonHandText", "joystickButtonHandText", "closeMenuText",       "tapJoyStickText",
@@ -62,9 +62,9 @@ constexpr std::array<std::string_view, 32> tutorialPanelKeys = {
     "panel13Description",     "panel14Description",     "panel15Description",  "panel16Description",
     "panel17Description",     "panel18Description",     "finishDescription",   "ok"};
 
-constexpr std::array<std::string_view, 9> gamePanelKeys = {
-    "undo",       "restart",      "info",       "ok",           "fellIntoGap", "fellOffBoard",
-    "piecesLeft", "lastCharacterLost", "levelComplete"};
+constexpr std::array<std::string_view, 10> gamePanelKeys = {
+    "undo",       "restart",           "info",          "ok",           "fellIntoGap", "fellOffBoard",
+    "piecesLeft", "lastCharacterLost", "levelComplete", "noWayToFinish"};
 
 static_assert(gamePanelKeys.size() == fieldCount<GamePanelLang>());
 static_assert(restartPanelKeys.size() == fieldCount<RestartPanelLang>());

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace quarro {
@@ -36,117 +38,282 @@ char directionLetter(Direction direction) {
 
 namespace {
 
+// Writes the key in a compact form: whole numbers as variable-length bytes (small ones, which most
+// are, take one), positions in thousandths of a unit, flags packed into bits, and the objects by
+// their place in the state's own lists (a character or a piece also writes its id, so two states
+// of one board that list other objects cannot meet).
 class KeyWriter {
   public:
-    void add(bool flag) { out_.push_back(flag ? '\1' : '\0'); }
-    void add(int32_t value) { raw(&value, sizeof value); }
-    void add(size_t count) { add(static_cast<int32_t>(count)); }
+    explicit KeyWriter(std::string& out) : out_(out) {}
+
+    void number(int64_t value) {
+        // Zig-zag, so that small negative numbers stay short too.
+        uint64_t v = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+        while (v >= 0x80) {
+            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out_.push_back(static_cast<char>(v));
+    }
+    void count(size_t n) { number(static_cast<int64_t>(n)); }
     // Positions at rest sit on the grid; a thousandth of a unit tells any two apart that the rules do.
-    void add(float value) { add(static_cast<int32_t>(std::lround(static_cast<double>(value) * 1000.0))); }
-    void add(Vec3 v) {
-        add(v.x);
-        add(v.y);
-        add(v.z);
+    void position(float value) { number(std::lround(static_cast<double>(value) * 1000.0)); }
+    void position(Vec3 v) {
+        position(v.x);
+        position(v.y);
+        position(v.z);
     }
-    void add(const std::string& text) {
-        add(text.size());
-        out_.append(text);
-    }
-    void add(const Handle<GameObject>& object) {
-        const GameObject* raw = object.get();
-        this->raw(&raw, sizeof raw);
-    }
-    void add(const std::vector<Vec3>& list) {
-        add(list.size());
+    void positions(const std::vector<Vec3>& list) {
+        count(list.size());
         for (Vec3 v : list)
-            add(v);
+            position(v);
     }
+    // Up to 64 flags, in one number.
+    class Flags {
+      public:
+        Flags& operator<<(bool flag) {
+            bits_ |= static_cast<uint64_t>(flag) << n_++;
+            return *this;
+        }
+        int64_t value() const { return static_cast<int64_t>(bits_); }
+
+      private:
+        uint64_t bits_ = 0;
+        int n_ = 0;
+    };
+    void flags(const Flags& f) { number(f.value()); }
     void waypoint(const BoardState& state, int32_t index) {
-        add(index >= 0);
-        if (index < 0) return;
+        if (index < 0) {
+            number(-1);
+            return;
+        }
         const BoardState::Waypoint& w = state.waypoints()[static_cast<size_t>(index)];
-        add(w.cubeId);
-        add(w.position);
+        number(w.cubeId);
+        position(w.position);
     }
     void waypoints(const BoardState& state, const std::vector<int32_t>& indices) {
-        add(indices.size());
+        count(indices.size());
         for (int32_t i : indices)
             waypoint(state, i);
     }
-    std::string take() { return std::move(out_); }
+    void bytes(const std::string& text) { out_.append(text); }
 
   private:
-    void raw(const void* data, size_t size) { out_.append(static_cast<const char*>(data), size); }
-    std::string out_;
+    std::string& out_;
 };
+
+void writeCharacter(KeyWriter& k, const BoardState& state, const BoardState::Character& c) {
+    k.number(c.pInfo.playerId);
+    k.position(c.localPosition);
+    k.number(c.pInfo.x);
+    k.number(c.pInfo.y);
+    // The cell left (`beforeX`, `beforeY`) is set afresh from the position when a step starts and
+    // read only when it ends, so at rest it decides nothing.
+    KeyWriter::Flags f;
+    f << c.shown << c.falling << c.locked << c.finished << c.mirror << c.walking << c.recordPlayerMove
+      << c.playerMovingOnCube << c.cubeMoving << c.playerFadeOut << c.hidePlayerAnim << c.dieAnimationPlaying
+      << c.fallingFromKillTriggered;
+    k.flags(f);
+    k.positions(c.moveQueue);
+    k.positions(c.temporaryMoveQueue);
+    k.positions(c.recordRouteList);
+    k.waypoints(state, c.rideWaypoints);
+    k.waypoint(state, c.rideCurrent);
+}
+
+void writePiece(KeyWriter& k, const BoardState& state, const BoardState::Piece& p) {
+    k.number(p.cubeId);
+    k.number(p.health);
+    k.position(p.localPosition);
+    KeyWriter::Flags f;
+    f << p.shown << p.visible << p.falling << p.isDied << p.killing << p.moving << p.cubeSourceMoved
+      << p.recordArrowShown.has_value() << p.recordArrowShown.value_or(false);
+    k.flags(f);
+    k.waypoints(state, p.travelWaypoints);
+    k.waypoint(state, p.travelCurrent);
+}
+
+} // namespace
+
+// The objects of a state by their place in its lists, for the cells of the grid and the pushed
+// pieces; sorted by address once per key.
+class KeyObjects {
+  public:
+    void index(const BoardState& state) {
+        entries_.clear();
+        for (size_t i = 0; i < state.pieces().size(); ++i)
+            entries_.push_back({state.pieces()[i].object.get(), static_cast<int64_t>(i) + 1});
+        for (size_t i = 0; i < state.characters().size(); ++i)
+            entries_.push_back({state.characters()[i].object.get(), -static_cast<int64_t>(i) - 1});
+        std::sort(entries_.begin(), entries_.end());
+    }
+    // 0 for no object, the place + 1 for a piece of the state, minus the place + 1 for a character,
+    // and for anything else (which no rule puts there) its address, beyond every place.
+    int64_t of(const GameObject* object) const {
+        if (!object) return 0;
+        const auto found = std::lower_bound(entries_.begin(), entries_.end(), Entry{object, INT64_MIN});
+        if (found != entries_.end() && found->object == object) return found->index;
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) >> 1) + (int64_t{1} << 62);
+    }
+
+  private:
+    struct Entry {
+        const GameObject* object;
+        int64_t index;
+        bool operator<(const Entry& o) const {
+            return object != o.object ? std::less<const GameObject*>()(object, o.object) : index < o.index;
+        }
+    };
+    std::vector<Entry> entries_;
+};
+
+namespace {
+
+// Everything but the pieces' own values: the grid, the broken transfer destinations, the pushed
+// pieces and the travelling ones.
+void writeBoard(KeyWriter& k, const BoardState& state, const KeyObjects& objects) {
+    k.number(state.gridHeight());
+    k.number(state.gridWidth());
+    for (const Handle<GameObject>& cell : state.grid())
+        k.number(objects.of(cell.get()));
+    k.count(state.deletedCubes().size());
+    for (const DeletedCube& d : state.deletedCubes()) {
+        k.number(d.i);
+        k.number(d.j);
+        k.number(d.cubeId);
+    }
+    k.count(state.moveConflict().size());
+    for (const Handle<GameObject>& pushed : state.moveConflict())
+        k.number(objects.of(pushed.get()));
+    k.count(state.cubeMovingList().size());
+    for (int32_t id : state.cubeMovingList())
+        k.number(id);
+}
 
 } // namespace
 
 std::string stateKey(const BoardState& state) {
-    KeyWriter k;
-    k.add(state.characters().size());
-    for (const BoardState::Character& c : state.characters()) {
-        k.add(c.object);
-        k.add(c.shown);
-        k.add(c.localPosition);
-        k.add(c.pInfo.x);
-        k.add(c.pInfo.y);
-        // The cell left (`beforeX`, `beforeY`) is set afresh from the position when a step starts and
-        // read only when it ends, so at rest it decides nothing.
-        k.add(c.falling);
-        k.add(c.locked);
-        k.add(c.finished);
-        k.add(c.mirror);
-        k.add(c.walking);
-        k.add(c.moveQueue);
-        k.add(c.temporaryMoveQueue);
-        k.add(c.recordPlayerMove);
-        k.add(c.recordRouteList);
-        k.add(c.playerMovingOnCube);
-        k.add(c.cubeMoving);
-        k.waypoints(state, c.rideWaypoints);
-        k.waypoint(state, c.rideCurrent);
-        k.add(c.playerFadeOut);
-        k.add(c.hidePlayerAnim);
-        k.add(c.dieAnimationPlaying);
-        k.add(c.fallingFromKillTriggered);
-    }
-    k.add(state.pieces().size());
-    for (const BoardState::Piece& p : state.pieces()) {
-        k.add(p.object);
-        k.add(p.shown);
-        k.add(p.localPosition);
-        k.add(p.cubeId);
-        k.add(p.health);
-        k.add(p.visible);
-        k.add(p.falling);
-        k.add(p.isDied);
-        k.add(p.killing);
-        k.add(p.moving);
-        k.add(p.cubeSourceMoved);
-        k.waypoints(state, p.travelWaypoints);
-        k.waypoint(state, p.travelCurrent);
-        k.add(p.recordArrowShown.has_value());
-        k.add(p.recordArrowShown.value_or(false));
-    }
-    k.add(state.gridHeight());
-    k.add(state.gridWidth());
-    for (const Handle<GameObject>& cell : state.grid())
-        k.add(cell);
-    k.add(state.deletedCubes().size());
-    for (const DeletedCube& d : state.deletedCubes()) {
-        k.add(d.i);
-        k.add(d.j);
-        k.add(d.cubeId);
-    }
-    k.add(state.moveConflict().size());
-    for (const Handle<GameObject>& pushed : state.moveConflict())
-        k.add(pushed);
-    k.add(state.cubeMovingList().size());
-    for (int32_t id : state.cubeMovingList())
-        k.add(id);
-    return k.take();
+    std::string out;
+    KeyWriter k(out);
+    KeyObjects objects;
+    objects.index(state);
+    k.count(state.characters().size());
+    for (const BoardState::Character& c : state.characters())
+        writeCharacter(k, state, c);
+    k.count(state.pieces().size());
+    for (const BoardState::Piece& p : state.pieces())
+        writePiece(k, state, p);
+    writeBoard(k, state, objects);
+    return out;
 }
+
+// The search's keys: each piece's own values are written once per distinct value and named by a
+// small number after that (a piece takes few distinct values in a search: whole, broken, moved),
+// and every key is kept once, in one long buffer, found again through a table of its hashes.
+class Solver::KeyStore {
+  public:
+    // Empty, with its memory given back: a watch keeps its solver between questions.
+    void clear() {
+        std::string().swap(arena_);
+        std::vector<Slot>(1024).swap(slots_);
+        used_ = 0;
+        std::vector<std::unordered_map<std::string, int64_t>>().swap(pieceValues_);
+    }
+
+    // The key of `state`, in `out`.
+    void write(const BoardState& state, std::string& out) {
+        out.clear();
+        KeyWriter k(out);
+        objects_.index(state);
+        k.count(state.characters().size());
+        for (const BoardState::Character& c : state.characters())
+            writeCharacter(k, state, c);
+        k.count(state.pieces().size());
+        if (pieceValues_.size() < state.pieces().size()) pieceValues_.resize(state.pieces().size());
+        for (size_t i = 0; i < state.pieces().size(); ++i) {
+            piece_.clear();
+            KeyWriter pk(piece_);
+            writePiece(pk, state, state.pieces()[i]);
+            auto& known = pieceValues_[i];
+            const auto [at, added] = known.emplace(piece_, static_cast<int64_t>(known.size()));
+            k.number(at->second);
+        }
+        writeBoard(k, state, objects_);
+    }
+
+    // The node of a key met before.
+    std::optional<int32_t> find(const std::string& key) const { return lookUp(key, hash(key)); }
+    // The node of a key met before, or nothing after it was added for `node`.
+    std::optional<int32_t> findOrAdd(const std::string& key, int32_t node) {
+        const uint64_t h = hash(key);
+        if (const std::optional<int32_t> known = lookUp(key, h)) return known;
+        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i].node >= 0)
+            i = (i + 1) & mask;
+        slots_[i] = {h, arena_.size(), static_cast<uint32_t>(key.size()), node};
+        arena_.append(key);
+        ++used_;
+        return std::nullopt;
+    }
+
+    size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
+
+  private:
+    struct Slot {
+        uint64_t hash = 0;
+        size_t offset = 0;
+        uint32_t length = 0;
+        int32_t node = -1;
+    };
+    std::optional<int32_t> lookUp(const std::string& key, uint64_t h) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.node < 0) return std::nullopt;
+            if (slot.hash == h && slot.length == key.size() &&
+                std::memcmp(arena_.data() + slot.offset, key.data(), key.size()) == 0)
+                return slot.node;
+        }
+    }
+    static uint64_t hash(const std::string& key) {
+        // FNV-1a over eight bytes at a time, then mixed.
+        uint64_t h = 1469598103934665603ull ^ key.size();
+        size_t i = 0;
+        for (; i + 8 <= key.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, key.data() + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        for (; i < key.size(); ++i)
+            h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.node < 0) continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].node >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::string arena_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    KeyObjects objects_;
+    std::string piece_;
+    std::vector<std::unordered_map<std::string, int64_t>> pieceValues_;
+};
 
 // ---- Playing presses ----
 
@@ -166,6 +333,8 @@ Solver::Solver(Simulation& simulation) : simulation_(simulation) {
     simulation_.rules().keepsVanishedPieces = true;
 }
 
+Solver::~Solver() = default;
+
 bool Solver::decided() const {
     const SimulationRules& rules = simulation_.rules();
     if (rules.outcome != SimulationOutcome::Undecided) return true;
@@ -174,23 +343,26 @@ bool Solver::decided() const {
     return false;
 }
 
-bool Solver::atRest() const {
-    const SimulationRules& rules = simulation_.rules();
-    if (!rules.cubeMovingList.empty()) return false;
-    for (const auto& character : rules.playerCubes) {
+bool boardSettled(const BoardController& board) {
+    if (!board.cubeMovingList.empty()) return false;
+    for (const auto& character : board.playerCubes) {
         const PlayerBase* p = characterOf(character);
         // A hidden character does not walk: a step it has queued waits until it is shown.
         if (!p || !character->activeInHierarchy()) continue;
         if (p->walking || !p->moveQueue.empty() || p->playerMovingOnCube || p->cubeMoving) return false;
     }
     // A piece still breaking under a character that left, or still on its way, decides the next step.
-    for (int32_t r = 0; r < rules.platformCubes.height(); ++r)
-        for (int32_t c = 0; c < rules.platformCubes.width(); ++c) {
-            const GameObject* piece = rules.platformCubes.at(r, c).get();
+    for (int32_t r = 0; r < board.platformCubes.height(); ++r)
+        for (int32_t c = 0; c < board.platformCubes.width(); ++c) {
+            const GameObject* piece = board.platformCubes.at(r, c).get();
             const CubeBase* cube = piece ? piece->getComponent<CubeBase>() : nullptr;
             if (cube && (cube->killing || cube->moving || cube->falling)) return false;
         }
     return true;
+}
+
+bool Solver::atRest() const {
+    return boardSettled(simulation_.rules());
 }
 
 SimulationOutcome Solver::settle() {
@@ -230,15 +402,18 @@ BoardState Solver::current() {
     return BoardState::capture(simulation_.rules());
 }
 
+SimulationOutcome Solver::pressIntoScratch(const BoardState& from, Direction direction) {
+    if (!restore(from)) return SimulationOutcome::Lost;
+    joystickPress(simulation_.rules(), direction);
+    const SimulationOutcome outcome = settle();
+    if (outcome == SimulationOutcome::Undecided) BoardState::captureInto(simulation_.rules(), scratch_);
+    return outcome;
+}
+
 Solver::Step Solver::press(const BoardState& from, Direction direction) {
     Step out;
-    if (!restore(from)) {
-        out.outcome = SimulationOutcome::Lost;
-        return out;
-    }
-    joystickPress(simulation_.rules(), direction);
-    out.outcome = settle();
-    if (out.outcome == SimulationOutcome::Undecided) out.state = BoardState::capture(simulation_.rules());
+    out.outcome = pressIntoScratch(from, direction);
+    if (out.outcome == SimulationOutcome::Undecided) out.state = scratch_;
     return out;
 }
 
@@ -254,17 +429,21 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     const uint64_t cap = std::max<uint64_t>(options.cap, 1);
     auto addCapped = [cap](uint64_t a, uint64_t b) { return a >= cap || b >= cap - a ? cap : a + b; };
 
+    // A board is kept only until its presses have been tried: breadth first, that is the layer being
+    // searched and the one being found. The path back to the start is kept for every board.
     struct Node {
-        BoardState state;
+        std::optional<BoardState> state;
         int32_t depth = 0;
         int32_t parent = -1;
         char move = 0;
         uint64_t paths = 1;
     };
     std::vector<Node> nodes;
-    std::unordered_map<std::string, int32_t> seen;
+    if (!keys_) keys_ = std::make_unique<KeyStore>();
+    keys_->clear();
     nodes.push_back({start, 0, -1, 0, 1});
-    seen.emplace(stateKey(start), 0);
+    keys_->write(start, key_);
+    keys_->findOrAdd(key_, 0);
 
     static constexpr Direction presses[] = {Direction::UP, Direction::DOWN, Direction::LEFT, Direction::RIGHT};
     std::optional<int32_t> winDepth;
@@ -273,14 +452,36 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     uint64_t wins = 0;
     bool limited = false;
 
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    const bool deepFirst = options.depthFirst && options.firstWinOnly;
+    // Boards whose presses are still to be tried: the front of the list breadth first; depth first,
+    // this stack.
+    std::vector<int32_t> stack;
+    if (deepFirst) stack.push_back(0);
+    size_t next = 0;
+    for (;;) {
+        size_t i = 0;
+        if (deepFirst) {
+            if (stack.empty()) break;
+            i = static_cast<size_t>(stack.back());
+            stack.pop_back();
+        } else {
+            if (next >= nodes.size()) break;
+            i = next++;
+        }
         const int32_t depth = nodes[i].depth;
         // Every board of the winning board's parent layer is tried, so that every shortest solution is counted.
         if (winDepth && depth + 1 > *winDepth) break;
+        if (options.stop && options.stop()) {
+            limited = true;
+            break;
+        }
+        // Taken out of the list: the list may grow (and move) while its presses are tried.
+        const BoardState from = std::move(*nodes[i].state);
+        nodes[i].state.reset();
         for (Direction d : presses) {
-            Step step = press(nodes[i].state, d);
-            if (!error_.empty() && step.outcome != SimulationOutcome::Won && !step.state) break;
-            if (step.outcome == SimulationOutcome::Won) {
+            const SimulationOutcome outcome = pressIntoScratch(from, d);
+            if (!error_.empty() && outcome != SimulationOutcome::Won) break;
+            if (outcome == SimulationOutcome::Won) {
                 if (!winDepth) {
                     winDepth = depth + 1;
                     exampleParent = static_cast<int32_t>(i);
@@ -290,21 +491,23 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
                 if (options.firstWinOnly) break;
                 continue;
             }
-            if (!step.state || winDepth) continue;
-            std::string key = stateKey(*step.state);
-            const auto found = seen.find(key);
-            if (found != seen.end()) {
-                Node& known = nodes[static_cast<size_t>(found->second)];
-                if (known.depth == depth + 1) known.paths = addCapped(known.paths, nodes[i].paths);
+            if (outcome != SimulationOutcome::Undecided || winDepth) continue;
+            keys_->write(scratch_, key_);
+            // Full, a board met before still counts its paths; a new one ends the search.
+            const bool full = static_cast<int64_t>(nodes.size()) >= options.maxStates;
+            const std::optional<int32_t> known =
+                full ? keys_->find(key_) : keys_->findOrAdd(key_, static_cast<int32_t>(nodes.size()));
+            if (known) {
+                Node& met = nodes[static_cast<size_t>(*known)];
+                if (met.depth == depth + 1) met.paths = addCapped(met.paths, nodes[i].paths);
                 continue;
             }
-            if (static_cast<int64_t>(nodes.size()) >= options.maxStates) {
+            if (full) {
                 limited = true;
                 break;
             }
-            seen.emplace(std::move(key), static_cast<int32_t>(nodes.size()));
-            nodes.push_back({std::move(*step.state), depth + 1, static_cast<int32_t>(i), directionLetter(d),
-                             nodes[i].paths});
+            if (deepFirst) stack.push_back(static_cast<int32_t>(nodes.size()));
+            nodes.push_back({scratch_, depth + 1, static_cast<int32_t>(i), directionLetter(d), nodes[i].paths});
         }
         if (limited || !error_.empty() || (winDepth && options.firstWinOnly)) break;
     }
@@ -326,6 +529,7 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
         result.verdict = SolveVerdict::Unsolvable;
     }
     restore(start);
+    keys_->clear();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
 }

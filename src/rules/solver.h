@@ -6,6 +6,8 @@
 #include "rules/simulation.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,13 @@ struct SolverOptions {
     // Stop at the first win found, when only whether the level can be won matters: the count of
     // shortest solutions is then 1.
     bool firstWinOnly = false;
+    // With `firstWinOnly`: the newest board met is searched first (depth first), which reaches a win
+    // far down much sooner; the win found is then any win, not a shortest one. A board that cannot be
+    // won is searched to its end either way.
+    bool depthFirst = false;
+    // Asked between boards: true ends the search with the verdict "limit" (a newer question came,
+    // or the watch is closing).
+    std::function<bool()> stop;
 };
 
 enum class SolveVerdict { Solvable, Unsolvable, Limit };
@@ -50,12 +59,20 @@ struct SolveResult {
 // compare boards of one simulation only.
 std::string stateKey(const BoardState& state);
 
+// Whether a board has come to rest after a step: no character walks, has a step queued or rides
+// (hidden characters wait), and no piece travels, breaks or falls. A board at rest is one the next
+// press can be given to; its state is one the search meets.
+bool boardSettled(const BoardController& board);
+
 // Plays presses on a simulation's board and searches it. The board is searched from where it
 // stands; it is taken back there when the search is done. The simulation's board is made to keep
 // vanished pieces, so that a board where a piece broke can be restored.
 class Solver {
   public:
     explicit Solver(Simulation& simulation);
+    ~Solver();
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
 
     // One press from `from`: every character given the press, the board run until it is at rest
     // again or the level is decided.
@@ -80,7 +97,11 @@ class Solver {
     const std::string& error() const { return error_; }
 
   private:
+    class KeyStore;
+
     bool restore(const BoardState& state);
+    // One press from `from`; when the board comes to rest undecided, `scratch_` holds it.
+    SimulationOutcome pressIntoScratch(const BoardState& from, Direction direction);
     // Runs frames until the board rests or the level is decided.
     SimulationOutcome settle();
     bool decided() const;
@@ -89,6 +110,10 @@ class Solver {
     Simulation& simulation_;
     bool started_ = false;
     std::string error_;
+    // Reused from press to press, so that a board met before costs no allocation.
+    BoardState scratch_;
+    std::string key_;
+    std::unique_ptr<KeyStore> keys_;
 };
 
 // The letter of a press: "U", "D", "L" or "R".

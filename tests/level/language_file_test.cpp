@@ -128,7 +128,7 @@ constexpr std::array<TextKey<T>, 32> tutorialKeys{{
 }};
 static_assert(sizeof(TutorialPanelLang) == tutorialKeys.size() * sizeof(std::string));
 
-constexpr std::array<TextKey<GamePanelLang>, 9> gamePanelKeys{{
+constexpr std::array<TextKey<GamePanelLang>, 10> gamePanelKeys{{
     {"undo", &GamePanelLang::undo},
     {"restart", &GamePanelLang::restart},
     {"info", &GamePanelLang::info},
@@ -138,6 +138,7 @@ constexpr std::array<TextKey<GamePanelLang>, 9> gamePanelKeys{{
     {"piecesLeft", &GamePanelLang::piecesLeft},
     {"lastCharacterLost", &GamePanelLang::lastCharacterLost},
     {"levelComplete", &GamePanelLang::levelComplete},
+    {"noWayToFinish", &GamePanelLang::noWayToFinish},
 }};
 static_assert(sizeof(GamePanelLang) == gamePanelKeys.size() * sizeof(std::string));
 
@@ -147,11 +148,12 @@ constexpr std::array<TextKey<LobbyLang>, 2> lobbyKeys{{
 }};
 static_assert(sizeof(LobbyLang) == lobbyKeys.size() * sizeof(std::string));
 
-constexpr std::array<TextKey<SettingsPanelLang>, 6> settingsPanelKeys{{
+constexpr std::array<TextKey<SettingsPanelLang>, 7> settingsPanelKeys{{
     {"music", &SettingsPanelLang::music},
     {"sound", &SettingsPanelLang::sound},
     {"joystick", &SettingsPanelLang::joystick},
     {"reducedMotion", &SettingsPanelLang::reducedMotion},
+    {"deadEndNotice", &SettingsPanelLang::deadEndNotice},
     {"language", &SettingsPanelLang::language},
     {"languageNote", &SettingsPanelLang::languageNote},
 }};

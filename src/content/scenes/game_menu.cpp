@@ -195,6 +195,14 @@ void drawJoystickSign(MenuKit& kit, GameObject& button, Color colour) {
     }
 }
 
+// The dead-end road sign: a road that runs into a bar across it.
+void drawDeadEndSign(MenuKit& kit, GameObject& button, Color colour) {
+    GameObject& road = kit.placed("Road", button, {0.5f, 0.5f}, {0, -14}, {24, 72});
+    kit.image(road, colour, 5);
+    GameObject& end = kit.placed("End", button, {0.5f, 0.5f}, {0, 34}, {84, 22});
+    kit.image(end, colour, 6);
+}
+
 void buildMainPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& script) {
     GameObject& main = kit.object("MainMenu", menuRoot);
     main.getComponent<RectTransform>()->stretch();
@@ -250,7 +258,9 @@ void buildSettingsPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, const Lan
          words.gamePanel.undo},
         {"ButtonReducedMotion", kPeach, &Menu::reducedMotionButtonClick, &Menu::reducedMotionOffCross,
          [](MenuKit& k, GameObject& b, Color c) { k.text(b, "Wave", "\xE2\x88\xBF", 100, c); },
-         words.settingsPanel.reducedMotion}};
+         words.settingsPanel.reducedMotion},
+        {"ButtonDeadEnd", kBlue, &Menu::deadEndButtonClick, &Menu::deadEndOffCross, &drawDeadEndSign,
+         words.settingsPanel.deadEndNotice}};
     // The switches in rows of three, each with its name under it; the card grows with the rows.
     constexpr size_t kColumns = 3;
     constexpr float kSize = 150, kColumnGap = 290, kRowGap = 300;

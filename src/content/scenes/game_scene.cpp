@@ -11,6 +11,8 @@
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "content/templates.h"
+#include "flow/dead_end_notice.h"
 #include "flow/game_script.h"
 #include "flow/keyboard_controls.h"
 #include "flow/panel_transition.h"
@@ -303,6 +305,30 @@ void buildIntroduction(Scene& scene, GameObject& panel, GameScript& script, Game
     introPanel.setShown(false);
 }
 
+// The dead-end note: a small card at the top centre, under the record panel's place and between the
+// level badge and the undo button, with a restart button at its right end. The notice shows it.
+void buildDeadEndNote(Scene& scene, GameObject& panel, GameScript& script) {
+    const GamePanelLang& words = script.selectedLanguage.gamePanel;
+    GameObject& note = uiObject(scene, "DeadEndNote", panel);
+    rectOf(note).place({0.5f, 1}, {0, -200}, {660, 160}, {0.5f, 1});
+    addImage(note, kCream.withAlpha(0.94f), 40).raycastTarget = false;
+    GameObject& edge = uiObject(scene, "Edge", note);
+    rectOf(edge).place({0, 0.5f}, {0, 0}, {14, 120}, {0, 0.5f});
+    addImage(edge, Color::rgb(0xF3C05A), 7).raycastTarget = false;
+    Text& text = addText(scene, note, "NoteText", words.noWayToFinish, 44, kInk);
+    rectOf(text.object()).stretch(34, 12, 190, 12);
+    Button& restart = signButton(scene, note, "NoteRestartButton", {1, 0.5f}, {-16, 0}, Color::rgb(0x2E7356),
+                                 "\xE2\x86\xBB", words.restart);
+    auto& notice = script.object().addComponent<DeadEndNotice>();
+    notice.script = &script;
+    notice.note = &note;
+    notice.templates = registerTemplates;
+    restart.addOnClick([n = Handle<DeadEndNotice>(&notice)] {
+        if (n) n->restartPressed();
+    });
+    note.setShown(false);
+}
+
 void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelTransition& transition,
                     GameIntroAnimation& intro, bool joystickShown) {
     GameObject& panel = uiObject(scene, "GamePanel", canvas);
@@ -346,6 +372,8 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     addText(scene, record, "Stopwatch", "", 56, ui::writingOn(recordColour));
     record.setShown(false);
     script.recordPanel = &record;
+
+    buildDeadEndNote(scene, panel, script);
 
     // The intro-video button, bottom left, for levels that bring a new piece kind.
     GameObject& video = uiObject(scene, "IntroVideoPanel", panel);
@@ -500,6 +528,7 @@ void buildGameScene(Scene& scene, SettingsStore* settings, const std::string& la
     buildLevelSelection(scene, canvas, script, transition, presentation);
     const bool joystickShown = settings && PlayerController(*settings).getJoystickVisible();
     buildGamePanel(scene, canvas, script, transition, intro, joystickShown);
+    if (DeadEndNotice* notice = cam.getComponent<DeadEndNotice>()) notice->settingsStore = settings;
     transition.joystickContainer = script.joystickContainer;
     cycle.joyStick = script.joystickContainer;
     if (script.hintButton) cycle.hintButton = &script.hintButton->object();
