@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,8 @@ constexpr const char* usage =
     "  --game FILE        the game program (default: quarro beside this program)\n"
     "  --data-dir DIR     the data folder to use; it is emptied first (default: a fresh temporary one)\n"
     "  --seed N           seed of the kill moments (default: random; printed)\n"
-    "  --max-delay-ms MS  latest kill after the start (default 300)\n";
+    "  --max-delay-ms MS  latest kill after the start (default: a little more than one uncut run takes,\n"
+    "                     timed on a folder of its own before the first cycle)\n";
 
 // Level 4 of the shipped assets (past the first levels, whose prompts hold the hint button back), from
 // its start: the introduction pressed away, a hint bought (the hint
@@ -114,7 +116,7 @@ std::string check(const fs::path& data, long& progress) {
 } // namespace
 
 int main(int argc, char** argv) {
-    long cycles = 50, maxDelayMs = 300;
+    long cycles = 50, maxDelayMs = 0;
     std::string game = (fs::canonical("/proc/self/exe").parent_path() / "quarro").string();
     std::string dataArg;
     unsigned long seed = std::random_device{}();
@@ -144,19 +146,44 @@ int main(int argc, char** argv) {
     fs::create_directories(data);
     std::ofstream(scriptFile) << script;
 
-    std::printf("kill loop: %ld cycles on %s, seed %lu\n", cycles, data.c_str(), seed);
-    std::mt19937_64 random(seed);
-    long progress = 0, killed = 0, failures = 0;
-    for (long cycle = 1; cycle <= cycles; ++cycle) {
+    // Starts the game on `folder` with the script; the child's pid.
+    const auto start = [&](const fs::path& folder) {
         const pid_t child = ::fork();
         if (child == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", data.c_str(), "--level", "4",
+            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", folder.c_str(), "--level", "4",
                     "--input-script", scriptFile.c_str(), "--quit-after", "20", static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        return child;
+    };
+    // The kills must fall anywhere from the start to the win however fast this build runs: one run
+    // left to end by itself, on a folder of its own, says how long that is.
+    if (maxDelayMs == 0) {
+        const fs::path timing = work / "timing";
+        fs::create_directories(timing);
+        const auto began = std::chrono::steady_clock::now();
+        const pid_t child = start(timing);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("kill loop: the uncut run ended with status %d\n", status);
+            return 1;
+        }
+        maxDelayMs = std::max<long>(300, static_cast<long>(took) * 6 / 5);
+        std::printf("kill loop: an uncut run takes %lld ms; kills fall 0 to %ld ms after the start\n",
+                    static_cast<long long>(took), maxDelayMs);
+    }
+
+    std::printf("kill loop: %ld cycles on %s, seed %lu\n", cycles, data.c_str(), seed);
+    std::mt19937_64 random(seed);
+    long progress = 0, killed = 0, failures = 0;
+    for (long cycle = 1; cycle <= cycles; ++cycle) {
+        const pid_t child = start(data);
         const long delay = std::uniform_int_distribution<long>(0, maxDelayMs)(random);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         int status = 0;
