@@ -1,5 +1,7 @@
 // The level selection's frame with the whole day/night scenery (a storm night: stars, rain, the moon), 60
 // level buttons and the star trail, drawn at 1280x720 offscreen; and the decoding of one intro-clip picture.
+#include "offscreen_platform.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,17 +55,8 @@ double median(std::vector<double> v) {
 }
 
 void BM_LevelSelectionFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowConfig config;
-    config.offscreen = true;
-    config.sound = false;
-    config.vsync = false;
-    std::string error;
-    auto platform = createSdlPlatform(config, error);
-    if (!platform) {
-        state.SkipWithError(("no GLES 3.0 context offscreen: " + error).c_str());
-        return;
-    }
+    auto platform = offscreenPlatform(state);
+    if (!platform) return;
     Log storeLog;
     SettingsStore store(SettingsStore::memoryPath, storeLog);
     PlayerController pc(store);

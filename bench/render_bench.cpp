@@ -1,4 +1,6 @@
 // Frame time of the scene renderer: a full board of bevelled tiles, some pieces and two figures at 1280x720.
+#include "offscreen_platform.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -60,17 +62,8 @@ void buildBoard(Scene& s) {
 }
 
 void BM_BoardFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowConfig config;
-    config.offscreen = true;
-    config.sound = false;
-    config.vsync = false;
-    std::string error;
-    auto platform = createSdlPlatform(config, error);
-    if (!platform) {
-        state.SkipWithError(("no GLES 3.0 context offscreen: " + error).c_str());
-        return;
-    }
+    auto platform = offscreenPlatform(state);
+    if (!platform) return;
     Engine engine;
     engine.scenes().add("board", buildBoard);
     engine.scenes().loadNow("board");
