@@ -1,26 +1,36 @@
-// The frame cache: framebuffers of the window's size for composing the frame and holding its still layers.
+// The frame cache: a texture of the window's size holding its still layers, copied back by drawing.
 #include "platform/frame_cache.h"
 
 #include <algorithm>
 
 #include "platform/gl_util.h"
 
-namespace quarro {
+#include <string>
 
+namespace quarro {
 namespace {
 
-void copy(unsigned from, unsigned to, int width, int height) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+// The cache is shown again by drawing it: a blit would have a software rasteriser finish the frame
+// so far, twice, for every part. The shader copies texel for pixel, so the window gets the same bits.
+const char* kCopyVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
+)";
+const char* kCopyFragment = R"(
+uniform sampler2D cache;
+out vec4 colour;
+void main() { colour = texelFetch(cache, ivec2(gl_FragCoord.xy), 0); }
+)";
 
-void copyPart(unsigned from, unsigned to, const PixelBox& part) {
+// Window pixels into the cache, as they are.
+void keepPart(unsigned cacheTexture, const PixelBox& part) {
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(part.x0, part.y0, part.x1, part.y1, part.x0, part.y0, part.x1, part.y1, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, cacheTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -48,37 +58,76 @@ bool PixelBox::holds(const PixelBox& o) const {
     return o.empty() || (x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1);
 }
 
-FrameCache::~FrameCache() { cache_.drop(); }
+FrameCache::~FrameCache() {
+    cache_.drop();
+    if (program_) glDeleteProgram(program_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
 
 void FrameCache::Target::drop() {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (colour) glDeleteRenderbuffers(1, &colour);
-    framebuffer = colour = 0;
+    if (texture) glDeleteTextures(1, &texture);
+    texture = 0;
     width = height = 0;
 }
 
 bool FrameCache::Target::make(int w, int h) {
-    if (framebuffer && w == width && h == height) return true;
+    if (texture && w == width && h == height) return true;
     drop();
     // Only copies of the window's pixels go in and out: its colour format, and no depth.
     GLint alphaBits = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete) {
+    // Whether the texture could be made is told by the errors after this point alone.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, w, h);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
         drop();
         return false;
     }
     width = w;
     height = h;
     return true;
+}
+
+bool FrameCache::ready(int width, int height) {
+    if (!program_ && !programFailed_) {
+        std::string error;
+        program_ = gl::compileProgram(kCopyVertex, kCopyFragment, error);
+        if (!program_) {
+            programFailed_ = true;
+            return false;
+        }
+        glUseProgram(program_);
+        glUniform1i(glGetUniformLocation(program_, "cache"), 0);
+        glUseProgram(0);
+        glGenVertexArrays(1, &vao_);
+    }
+    return program_ && cache_.make(width, height);
+}
+
+void FrameCache::showPart(const PixelBox& part) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, cache_.width, cache_.height);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cache_.texture);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<PixelBox> FrameCache::changedParts(const std::vector<uint64_t>& elements, const ElementBoxes& with,
@@ -165,17 +214,17 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
         const bool cacheHolds = cacheValid_ && cachedScene_ == shownScene_ && cached_.size() <= elements.size() &&
                                 std::equal(cached_.begin(), cached_.end(), elements.begin());
         std::vector<PixelBox> parts;
-        if (scene == shownScene_ && cacheHolds && cache_.make(width, height)) {
+        if (scene == shownScene_ && cacheHolds && ready(width, height)) {
             // The scene and the lowest elements as shown come from the cache.
             parts = changedParts(elements, with, cached_.size(), false);
             for (const PixelBox& part : parts) {
-                copyPart(cache_.framebuffer, 0, part);
+                showPart(part);
                 drawElements(cached_.size(), elements.size(), &part);
             }
         } else if (with.sceneKnown) {
             parts = changedParts(elements, with, 0, true);
             // The cache takes the scene's new parts, and stays whole.
-            const bool keep = !parts.empty() && cacheHolds && cache_.make(width, height);
+            const bool keep = !parts.empty() && cacheHolds && ready(width, height);
             const size_t under = keep ? cached_.size() : 0;
             for (const PixelBox& part : parts) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -183,7 +232,7 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
                 glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
                 drawScene();
                 drawElements(0, under, &part);
-                if (keep) copyPart(0, cache_.framebuffer, part);
+                if (keep) keepPart(cache_.texture, part);
                 drawElements(under, elements.size(), &part);
                 glDisable(GL_SCISSOR_TEST);
             }
@@ -213,7 +262,7 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
     if (haveBoxes) shownBoxes_ = *with.boxes;
     else shownBoxes_.assign(elements.size(), PixelBox{0, 0, width, height});
 
-    if (sceneStill && cache_.make(width, height)) {
+    if (sceneStill && ready(width, height)) {
         composeFromCache(scene, elements, still, drawScene, drawElements);
     } else {
         // A moving scene is drawn whole; keeping it would cost a copy and save nothing.
@@ -231,7 +280,7 @@ void FrameCache::composeFromCache(uint64_t scene, const std::vector<uint64_t>& e
     const bool holds = cacheValid_ && cachedScene_ == scene && cached_.size() <= elements.size() &&
                        std::equal(cached_.begin(), cached_.end(), elements.begin());
     if (holds) {
-        copy(cache_.framebuffer, 0, cache_.width, cache_.height);
+        showPart({0, 0, cache_.width, cache_.height});
     } else {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         drawScene();
@@ -241,7 +290,7 @@ void FrameCache::composeFromCache(uint64_t scene, const std::vector<uint64_t>& e
     if (!holds || still > cached_.size()) {
         // What has come to rest goes into the cache, as the window shows it.
         drawElements(cached_.size(), still, nullptr);
-        copy(0, cache_.framebuffer, cache_.width, cache_.height);
+        keepPart(cache_.texture, {0, 0, cache_.width, cache_.height});
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         cachedScene_ = scene;
         cached_.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(still));

@@ -36,7 +36,7 @@ struct FrameBoxes {
 
 // The scene and the interface come as digests (equal digests draw equal pixels). When the scene and
 // the first interface elements are the same as in the frame before, what the window shows of them is
-// copied into a framebuffer of the window's size, the cache, and copied back from then on, with only
+// copied into a texture of the window's size, the cache, and drawn back from then on, texel for pixel, with only
 // the elements above them drawn anew; a frame whose every digest matches the one on screen is not drawn
 // at all. Everything is drawn into the window itself and only copied to and fro, since a software
 // rasteriser may round edges differently in a framebuffer of its own: so a cached frame has the same
@@ -76,12 +76,17 @@ public:
     size_t cachedElements() const { return cacheValid_ ? cached_.size() : 0; }
 
 private:
+    // A texture of the window's size holding its still pixels.
     struct Target {
-        unsigned framebuffer = 0, colour = 0;
+        unsigned texture = 0;
         int width = 0, height = 0;
         bool make(int w, int h);
         void drop();
     };
+    // The copying program is made and the cache sized for the window; false when there can be no cache.
+    bool ready(int width, int height);
+    // Puts the cache's pixels inside `part` back into the window.
+    void showPart(const PixelBox& part);
     void composeFromCache(uint64_t scene, const std::vector<uint64_t>& elements, size_t still,
                           const DrawScene& drawScene, const DrawElements& drawElements);
     // The parts of a kept buffer's frame that changed, apart from each other, or none when it is
@@ -93,6 +98,8 @@ private:
     bool reuse_;
     bool kept_ = false;
     Target cache_;
+    unsigned program_ = 0, vao_ = 0;
+    bool programFailed_ = false;
     std::vector<PixelBox> damage_;
     // The frame last drawn to the window.
     bool shownValid_ = false;

@@ -220,7 +220,13 @@ struct SceneRenderer::State {
     std::vector<DrawItem> opaque, transparent;
     std::vector<Instance> instances;
     std::vector<SpotVertex> shadows, particles;
+    // The shadows and then the particles, as sent to spotVbo.
+    std::vector<SpotVertex> spots;
     std::vector<const ParticleEffect*> effects;
+    // A frame drawn in parts renders the same prepared state several times: its buffers go to the
+    // driver once, since filling a buffer the frame has already drawn from makes a software
+    // rasteriser finish everything drawn so far first.
+    bool uploaded = false;
     // Settings used when the scene has no camera or no light of its own.
     const Camera fallbackCamera{};
     const Light fallbackLight{};
@@ -259,7 +265,8 @@ struct SceneRenderer::State {
     uint64_t fingerprint() const;
     uint64_t layout() const;
     bool barelyMoved() const;
-    void drawSpots(const std::vector<SpotVertex>& spots, float core);
+    void uploadFrame();
+    void drawSpots(size_t first, size_t count, float core);
     void addShadow(const DrawItem& item);
     void addParticles(const ParticleEffect& effect, Vec3 right, Vec3 up);
 };
@@ -514,14 +521,26 @@ void SceneRenderer::State::drawSky() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void SceneRenderer::State::drawSpots(const std::vector<SpotVertex>& spots, float core) {
-    if (spots.empty()) return;
-    glBindVertexArray(spotVao);
-    glBindBuffer(GL_ARRAY_BUFFER, spotVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spots.size() * sizeof(SpotVertex)), spots.data(),
+void SceneRenderer::State::uploadFrame() {
+    if (uploaded) return;
+    uploaded = true;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(),
                  GL_STREAM_DRAW);
+    spots.assign(shadows.begin(), shadows.end());
+    spots.insert(spots.end(), particles.begin(), particles.end());
+    if (!spots.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, spotVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spots.size() * sizeof(SpotVertex)), spots.data(),
+                     GL_STREAM_DRAW);
+    }
+}
+
+void SceneRenderer::State::drawSpots(size_t first, size_t count, float core) {
+    if (count == 0) return;
+    glBindVertexArray(spotVao);
     glUniform1f(spot.core, core);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(spots.size()));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
 }
 
 void SceneRenderer::State::addShadow(const DrawItem& item) {
@@ -565,6 +584,7 @@ void SceneRenderer::draw(Scene& scene, int width, int height) {
 uint64_t SceneRenderer::prepare(Scene& scene, int width, int height, bool exact) {
     if (!state_) return 0;
     State& s = *state_;
+    s.uploaded = false;
     s.width = width;
     s.height = height;
     if (width <= 0 || height <= 0) return 0;
@@ -821,9 +841,7 @@ void SceneRenderer::render() {
     glFrontFace(GL_CCW);
     glActiveTexture(GL_TEXTURE0);
 
-    glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)), s.instances.data(),
-                 GL_STREAM_DRAW);
+    s.uploadFrame();
     glUseProgram(s.mesh.id);
     glUniformMatrix4fv(s.mesh.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
     glUniform3f(s.mesh.toLight, -s.lightDirection.x, -s.lightDirection.y, -s.lightDirection.z);
@@ -843,7 +861,7 @@ void SceneRenderer::render() {
         glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(-1, -2);
-        s.drawSpots(s.shadows, 0.4f);
+        s.drawSpots(0, s.shadows.size(), 0.4f);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -856,7 +874,7 @@ void SceneRenderer::render() {
         glDisable(GL_CULL_FACE);
         glUseProgram(s.spot.id);
         glUniformMatrix4fv(s.spot.viewProjection, 1, GL_FALSE, s.viewProjection.m.data());
-        s.drawSpots(s.particles, 0.35f);
+        s.drawSpots(s.shadows.size(), s.particles.size(), 0.35f);
     }
 
     // The interface draws next; it starts from plain 2D state.
