@@ -239,7 +239,7 @@ void levelFrameTimes(benchmark::State& state) {
     content.settings = &store;
     content.language = "English";
     content.dataDir = scratch("level").string();
-    content.startLevel = 40;
+    content.startLevel = 60;
     content.hintReplay = 0;
     registerContent(engine, content);
     platform->pollEvents(engine);

@@ -115,6 +115,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    lookups_.clear();
     treeChanged();
     scene_->registerComponent(raw);
 }
@@ -123,6 +124,7 @@ void GameObject::destroyComponent(Component& c) {
     if (c.destroyed_ || c.object_ != this) return;
     scene_->pendingComponentDestroy_.push_back(&c);
     c.destroyed_ = true;
+    lookups_.clear();
     treeChanged();
     scene_->syncComponent(c);
 }

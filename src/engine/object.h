@@ -16,6 +16,11 @@ class Engine;
 class GameObject;
 class Scene;
 
+// One address per component type, to tell types apart without asking the type system each time.
+template <class T> struct ComponentKey {
+    static inline const char key = 0;
+};
+
 class Component : public Tracked {
 public:
     virtual ~Component() = default;
@@ -40,6 +45,8 @@ public:
     void setEnabled(bool on);
     bool isActive() const;
     bool started() const { return started_; }
+    // Marked for destruction; it goes at the end of the frame.
+    bool destroyed() const { return destroyed_; }
 
 private:
     friend class GameObject;
@@ -97,11 +104,22 @@ public:
         attach(std::move(owned));
         return ref;
     }
+    // The first live component of type T. The answer, found or not, is kept until a component is
+    // added to or removed from this object, since the frame asks the same few questions of every
+    // object many times over.
     template <class T> T* getComponent() const {
+        const void* key = &ComponentKey<T>::key;
+        for (const auto& [k, found] : lookups_)
+            if (k == key) return static_cast<T*>(found);
+        T* found = nullptr;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        lookups_.emplace_back(key, found);
+        return found;
     }
     template <class T> T* getComponentInChildren() const {
         if (auto* t = getComponent<T>()) return t;
@@ -143,6 +161,8 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // getComponent's answers so far, by type.
+    mutable std::vector<std::pair<const void*, void*>> lookups_;
     static inline uint64_t treeVersion_ = 0;
 };
 

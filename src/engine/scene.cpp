@@ -178,6 +178,7 @@ void Scene::retire(GameObject& object) {
         c->destroyed_ = true;
         compactComponents_ = true;
     }
+    object.lookups_.clear();
     object.expire();
 }
 
@@ -215,6 +216,8 @@ void Scene::removeDestroyed() {
         std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
         compactComponents_ = false;
         updatingStale_ = true;
+        // Components are freed from here on: lists of them kept by type are made again.
+        GameObject::treeChanged();
     }
     if (any) GameObject::treeChanged();
     if (any)

@@ -47,6 +47,28 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
+    // Every component of type T in creation order, kept from frame to frame until a tree changes
+    // shape. It may hold components switched off or marked for destruction this frame: ask isActive().
+    template <class T> const std::vector<T*>& componentsOf() const {
+        const void* key = &ComponentKey<T>::key;
+        Typed* slot = nullptr;
+        for (Typed& t : typed_)
+            if (t.key == key) slot = &t;
+        if (!slot) {
+            typed_.push_back({key, 0, false, std::make_shared<std::vector<T*>>()});
+            slot = &typed_.back();
+        }
+        auto& list = *static_cast<std::vector<T*>*>(slot->list.get());
+        if (!slot->valid || slot->version != GameObject::treeVersion()) {
+            list.clear();
+            for (auto* c : components_)
+                if (c && !c->destroyed_)
+                    if (auto* t = dynamic_cast<T*>(c)) list.push_back(t);
+            slot->version = GameObject::treeVersion();
+            slot->valid = true;
+        }
+        return list;
+    }
     // Every live component in creation order (entries may be null until the end of the frame).
     const std::vector<Component*>& components() const { return components_; }
 
@@ -89,6 +111,14 @@ private:
     // The components the frame updates: those whose class has an update, in creation order.
     std::vector<Component*> updating_;
     bool updatingStale_ = true;
+    // componentsOf's lists, by type, with the tree version they were made at.
+    struct Typed {
+        const void* key = nullptr;
+        uint64_t version = 0;
+        bool valid = false;
+        std::shared_ptr<void> list;
+    };
+    mutable std::vector<Typed> typed_;
 };
 
 } // namespace quarro

@@ -251,22 +251,38 @@ void walk(GameObject& o, const Frame& parent, UiBox clip, bool clipped, GroupSta
     for (auto* ch : o.children()) walk(*ch, f, clip, clipped, groups, out);
 }
 
-void layoutRows(GameObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (auto* ch : o.children()) layoutRows(*ch);
-    if (auto* row = o.getComponent<LayoutRow>(); row && row->isActive()) row->layout();
+int depthOf(const GameObject& o) {
+    int depth = 0;
+    for (const GameObject* p = o.parent(); p; p = p->parent()) ++depth;
+    return depth;
 }
 } // namespace
 
+const std::vector<LayoutRow*>& UISystem::rowsInnermostFirst(Scene& scene) const {
+    const std::vector<LayoutRow*>& all = scene.componentsOf<LayoutRow>();
+    if (rowsScene_ != &scene || rowsVersion_ != GameObject::treeVersion()) {
+        // A row sizes itself from its children, rows among them: the deeper rows go first.
+        rows_ = all;
+        std::vector<std::pair<int, LayoutRow*>> byDepth;
+        for (LayoutRow* row : rows_) byDepth.emplace_back(-depthOf(row->object()), row);
+        std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < byDepth.size(); ++i) rows_[i] = byDepth[i].second;
+        rowsScene_ = &scene;
+        rowsVersion_ = GameObject::treeVersion();
+    }
+    return rows_;
+}
+
 std::vector<UiElement> UISystem::collect(Scene& scene, const Screen& screen) const {
     std::vector<std::pair<int, GameObject*>> canvases;
-    for (auto* c : scene.findComponents<Canvas>())
+    for (auto* c : scene.componentsOf<Canvas>())
         if (c->isActive()) canvases.emplace_back(c->sortOrder, &c->object());
     std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (LayoutRow* row : rowsInnermostFirst(scene))
+        if (row->isActive()) row->layout();
     std::vector<UiElement> out;
     Frame root = canvasFrame(screen);
     for (auto& [order, obj] : canvases) {
-        layoutRows(*obj);
         UiBox full{{0, 0}, {static_cast<float>(screen.width), static_cast<float>(screen.height)}};
         out.push_back({obj, full, full, false, 1, true, root.scale.x, true});
         for (auto* ch : obj->children()) walk(*ch, root, full, false, GroupState{}, out);

@@ -183,6 +183,12 @@ public:
     GameObject* hit(Scene& scene, const struct Screen& screen, Vec2 p) const;
 
 private:
+    // The scene's layout rows, each after the rows inside it; kept while the tree keeps its shape.
+    const std::vector<LayoutRow*>& rowsInnermostFirst(Scene& scene) const;
+    mutable const Scene* rowsScene_ = nullptr;
+    mutable uint64_t rowsVersion_ = 0;
+    mutable std::vector<LayoutRow*> rows_;
+
     Handle<Button> pressed_;
     Handle<Button> hovered_;
     Handle<ScrollView> dragView_;

@@ -311,8 +311,8 @@ void AudioMixer::follow(Engine& engine) {
     for (auto& v : s.voices)
         v->seen = false;
     auto visit = [&](const Scene& scene) {
-        for (AudioSource* source : scene.findComponents<AudioSource>())
-            s.sync(*source, engine.time().deltaTime, engine.log());
+        for (AudioSource* source : scene.componentsOf<AudioSource>())
+            if (!source->destroyed()) s.sync(*source, engine.time().deltaTime, engine.log());
     };
     if (Scene* active = engine.activeScene()) visit(*active);
     visit(engine.persistentScene());

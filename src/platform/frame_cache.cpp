@@ -201,6 +201,14 @@ std::vector<PixelBox> FrameCache::changedParts(const std::vector<uint64_t>& elem
 bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int width, int height, bool force,
                       const DrawScene& drawScene, const DrawElements& drawElements, ElementBoxes with) {
     const bool sameSize = shownValid_ && width == shownWidth_ && height == shownHeight_;
+    // How long the scene and each element have looked the same; only what has settled goes into the
+    // cache, so that a glimmer that rests for a frame or two is not cached and thrown away again.
+    sceneStillFor_ = sameSize && scene == shownScene_ ? std::min(sceneStillFor_ + 1, kSettled) : 0;
+    stillFor_.resize(elements.size(), 0);
+    for (size_t i = 0; i < elements.size(); ++i)
+        stillFor_[i] = sameSize && i < shown_.size() && elements[i] == shown_[i] ? std::min(stillFor_[i] + 1, kSettled) : 0;
+    size_t settled = 0;
+    while (settled < elements.size() && stillFor_[settled] >= kSettled) ++settled;
     damage_.assign(1, PixelBox{0, 0, width, height});
     if (reuse_ && !force && sameSize && scene == shownScene_ && elements == shown_) {
         damage_.clear();
@@ -213,8 +221,12 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
     if (kept_ && reuse_ && !force && sameSize && haveBoxes) {
         const bool cacheHolds = cacheValid_ && cachedScene_ == shownScene_ && cached_.size() <= elements.size() &&
                                 std::equal(cached_.begin(), cached_.end(), elements.begin());
+        // Once the scene and more elements have settled than the cache holds (or it holds nothing of
+        // use), one frame is drawn whole to fill it again.
+        const bool refill = sceneStillFor_ >= kSettled && (!cacheHolds || settled > cached_.size());
         std::vector<PixelBox> parts;
-        if (scene == shownScene_ && cacheHolds && ready(width, height)) {
+        if (refill) {
+        } else if (scene == shownScene_ && cacheHolds && ready(width, height)) {
             // The scene and the lowest elements as shown come from the cache.
             parts = changedParts(elements, with, cached_.size(), false);
             for (const PixelBox& part : parts) {
@@ -249,11 +261,9 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
         }
     }
 
-    // What has stood still since the frame before: only that is worth keeping.
-    size_t still = 0;
+    // The scene is kept once it has stood still for a frame; the elements over it once they settled.
     const bool sceneStill = reuse_ && sameSize && scene == shownScene_;
-    if (sceneStill)
-        while (still < elements.size() && still < shown_.size() && elements[still] == shown_[still]) ++still;
+    const size_t still = sceneStill ? settled : 0;
     shownValid_ = true;
     shownWidth_ = width;
     shownHeight_ = height;

@@ -590,30 +590,30 @@ uint64_t SceneRenderer::prepare(Scene& scene, int width, int height, bool exact)
     if (width <= 0 || height <= 0) return 0;
     if (++s.frame % 300 == 0) s.dropExpired();
 
-    // The camera, the light and the drawables of this frame, in one pass over the components.
+    // The camera, the light and the drawables of this frame, from the scene's lists of them by type.
     const Camera* camera = nullptr;
     const Light* light = nullptr;
     s.effects.clear();
     s.opaque.clear();
     s.transparent.clear();
-    for (Component* c : scene.components()) {
-        if (!c || !c->isActive()) continue;
-        if (auto* r = dynamic_cast<const MeshRenderer*>(c)) {
-            if (!r->visible || !r->mesh || r->mesh->indices.empty() || !r->material) continue;
-            DrawItem item{r, s.upload(r->mesh), s.texture(r->material->texture), r->object().worldMatrix()};
-            if (item.mesh->indexCount == 0) continue;
-            float det = 0;
-            normalMatrix(item.model, det);
-            item.mirrored = det < 0;
-            (r->material->transparent() ? s.transparent : s.opaque).push_back(item);
-        } else if (auto* cam = dynamic_cast<const Camera*>(c)) {
-            if (!camera || cam->depth > camera->depth) camera = cam;
-        } else if (auto* l = dynamic_cast<const Light*>(c)) {
-            if (!light) light = l;
-        } else if (auto* e = dynamic_cast<const ParticleEffect*>(c)) {
-            if (e->isPlaying() && !e->particles().empty()) s.effects.push_back(e);
-        }
+    for (const MeshRenderer* r : scene.componentsOf<MeshRenderer>()) {
+        if (!r->isActive() || !r->visible || !r->mesh || r->mesh->indices.empty() || !r->material) continue;
+        DrawItem item{r, s.upload(r->mesh), s.texture(r->material->texture), r->object().worldMatrix()};
+        if (item.mesh->indexCount == 0) continue;
+        float det = 0;
+        normalMatrix(item.model, det);
+        item.mirrored = det < 0;
+        (r->material->transparent() ? s.transparent : s.opaque).push_back(item);
     }
+    for (const Camera* cam : scene.componentsOf<Camera>())
+        if (cam->isActive() && (!camera || cam->depth > camera->depth)) camera = cam;
+    for (const Light* l : scene.componentsOf<Light>())
+        if (l->isActive()) {
+            light = l;
+            break;
+        }
+    for (const ParticleEffect* e : scene.componentsOf<ParticleEffect>())
+        if (e->isActive() && e->isPlaying() && !e->particles().empty()) s.effects.push_back(e);
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     // Without a camera the scene is seen from above and in front, as the board is in the game.

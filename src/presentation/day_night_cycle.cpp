@@ -143,7 +143,14 @@ void DayNightCycle::readStored() {
 }
 
 bool DayNightCycle::storedLastLevelAtLeast3() const {
-    return settingsStore && PlayerController(*settingsStore).getLastLevel() >= 3;
+    if (!settingsStore) return false;
+    // Asked every frame: the store is read again only after it has changed.
+    if (!lastLevelKnown_ || lastLevelChanges_ != settingsStore->changes()) {
+        lastLevelAtLeast3_ = PlayerController(*settingsStore).getLastLevel() >= 3;
+        lastLevelChanges_ = settingsStore->changes();
+        lastLevelKnown_ = true;
+    }
+    return lastLevelAtLeast3_;
 }
 
 void DayNightCycle::update(float dt) {

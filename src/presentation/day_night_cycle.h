@@ -75,6 +75,9 @@ class DayNightCycle : public Component {
     void moveSunAndMoon(float t);
     bool storedLastLevelAtLeast3() const;
     bool started_ = false;
+    // The last answer of storedLastLevelAtLeast3, and the store's change count it was read at.
+    mutable bool lastLevelKnown_ = false, lastLevelAtLeast3_ = false;
+    mutable uint64_t lastLevelChanges_ = 0;
 };
 
 } // namespace quarro

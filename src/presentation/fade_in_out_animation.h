@@ -19,9 +19,9 @@ class FadeInOutAnimation : public Component {
     bool finished = false;
     float currentTime = 0;
     // The alpha shown moves on this many times a second of the game's clock, every fader at the same
-    // moments (0: every frame): a small glimmer drawn so looks the same, and a window showing 60 frames
-    // a second has something new to draw only every third frame.
-    float stepsPerSecond = 20;
+    // moments (0: every frame): a small glimmer drawn so twinkles just the same, and a window showing
+    // 60 frames a second has something new to draw only every sixth frame.
+    float stepsPerSecond = 10;
 
     void start() override;
     void update(float dt) override;

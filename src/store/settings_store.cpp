@@ -121,6 +121,7 @@ SettingsStore::~SettingsStore() {
 }
 
 void SettingsStore::reportOpened(bool wasHeld) {
+    ++changes_;
     if (wasHeld) log_.write("settings: " + path_ + " is free now; the changes of this run are stored in it");
     if (!file_.journalProblem().empty()) log_.write("settings: " + path_ + " " + file_.journalProblem());
     if (sqlite3_db_readonly(file_.db(), "main") == 1)
@@ -268,6 +269,7 @@ Lookup<std::string> SettingsStore::findText(std::string_view key) {
 }
 
 SettingsStore::Outcome SettingsStore::apply(const Write& w, int32_t* raised) {
+    ++changes_;
     if (waitingToOpen()) return Outcome::Busy;
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(w.change)) {
@@ -332,6 +334,7 @@ void SettingsStore::reportBusy() {
 }
 
 bool SettingsStore::write(Write w) {
+    ++changes_;
     // Later writes go after the waiting ones, so the file sees them in the order the game made them; the
     // waiting ones are tried once a frame (`retryWaiting`), so a frame with many writes waits only once.
     if (waiting_.empty()) {

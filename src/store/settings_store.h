@@ -73,6 +73,9 @@ class SettingsStore {
     void retryWaiting();
     // Writes still waiting for the database.
     size_t waitingWrites() const { return waiting_.size(); }
+    // Goes up with every write and whenever what reads see may have changed otherwise (a held file
+    // opening): while it stands still, every read answers as it did, so an answer can be kept.
+    uint64_t changes() const { return changes_; }
 
     // False when the store fell back to memory and nothing will outlive the run.
     bool persistent() const { return file_.persistent(); }
@@ -115,6 +118,7 @@ class SettingsStore {
     std::set<std::string, std::less<>> reported_;
     // Writes that met a busy database, oldest first.
     std::deque<Write> waiting_;
+    uint64_t changes_ = 0;
     bool reportedBusy_ = false;
 };
 

@@ -235,6 +235,38 @@ TEST(Destroy, OneComponentGoesAndItsObjectStays) {
     EXPECT_EQ(w.takeEvents(), (Events{"kept:disable", "kept:destroy"}));
 }
 
+// What is kept of lookups by type, on an object and in its scene, follows every component added,
+// destroyed on its own or with its object.
+TEST(Lookups, KeptAnswersFollowTheComponents) {
+    World w;
+    GameObject& host = w.scene().createObject("Host");
+    using Probes = std::vector<Probe*>;
+    // Asked before there is one: the empty answers must not outlive the first probe.
+    EXPECT_EQ(host.getComponent<Probe>(), nullptr);
+    EXPECT_TRUE(w.scene().componentsOf<Probe>().empty());
+    Probe& first = w.probe(host, "first");
+    EXPECT_EQ(host.getComponent<Probe>(), &first);
+    GameObject& other = w.scene().createObject("Other");
+    Probe& second = w.probe(other, "second");
+    EXPECT_EQ(w.scene().componentsOf<Probe>(), (Probes{&first, &second}));
+    EXPECT_EQ(w.scene().componentsOf<Component>().size(), 2u);
+    w.step();
+
+    host.destroyComponent(first);
+    EXPECT_EQ(host.getComponent<Probe>(), nullptr);
+    EXPECT_EQ(w.scene().componentsOf<Probe>(), (Probes{&second}));
+    Probe& third = w.probe(host, "third");
+    EXPECT_EQ(host.getComponent<Probe>(), &third);
+    w.step();
+    EXPECT_EQ(w.scene().componentsOf<Probe>(), (Probes{&second, &third}));
+
+    // Gone with its object: after the frame no list holds it (it has been freed).
+    w.scene().destroy(&other);
+    w.step();
+    EXPECT_EQ(w.scene().componentsOf<Probe>(), (Probes{&third}));
+    EXPECT_EQ(host.getComponent<Probe>(), &third);
+}
+
 // Show/hide through the parent and the component's own switch; the probe sits on the child.
 enum class Op { HideParent, ShowParent, HideChild, ShowChild, DisableProbe, EnableProbe };
 

@@ -76,13 +76,13 @@ TEST_P(Fader, FollowsItsShape) {
         while (engine.time().time + 1e-4 < seconds)
             engine.step(0.01f);
     };
-    // The alpha shown moves on 20 times a second, so it may be up to 1/20 s and a frame behind.
+    // The alpha shown moves on 10 times a second, so it may be up to 1/10 s and a frame behind.
     runTo(0.5f);
-    EXPECT_NEAR(fader->alpha(), c.at05, 0.07f);
+    EXPECT_NEAR(fader->alpha(), c.at05, 0.12f);
     runTo(1.5f);
-    EXPECT_NEAR(fader->alpha(), c.at15, 0.07f);
+    EXPECT_NEAR(fader->alpha(), c.at15, 0.12f);
     runTo(2.5f);
-    EXPECT_NEAR(fader->alpha(), c.at25, 0.07f);
+    EXPECT_NEAR(fader->alpha(), c.at25, 0.12f);
     EXPECT_EQ(fader->finished, c.finished);
 }
 

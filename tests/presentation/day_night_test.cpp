@@ -160,6 +160,18 @@ TEST(DayNightWeather, AStormNightEndingInItsFirstFramesLeavesNoLightningBehind) 
     EXPECT_LE(cycle.lightningCount, 11);
 }
 
+// The cycle stands still before the third level is won, and moves from the frame after it is, also
+// when that happens during the run.
+TEST(DayNightStore, TheCycleStartsMovingOnceTheThirdLevelIsStored) {
+    DayWorld world({0.4f, 5}, 2);
+    world.cycle().speed = 0.01f;
+    world.step(60);
+    EXPECT_FLOAT_EQ(DayNightCycle::timeOfDay, 0.4f);
+    world.settings().setLastLevel(3);
+    world.step(60);
+    EXPECT_NEAR(DayNightCycle::timeOfDay, 0.41f, 0.002f);
+}
+
 TEST(DayNightStore, TheNextRunGoesOnWhereTheLastStopped) {
     float stoppedAt = 0;
     {

@@ -13,7 +13,9 @@
 #include "engine/engine.h"
 #include "engine/render.h"
 #include "engine/ui.h"
+#include "platform/frame_cache.h"
 #include "platform/gl_util.h"
+#include "platform/offscreen_context.h"
 #include "platform/sdl_platform.h"
 
 namespace quarro {
@@ -184,6 +186,59 @@ TEST(FrameCache, PartsDrawnIntoAKeptBufferHoldThePixelsOfFramesDrawnWhole) {
     EXPECT_EQ(std::vector<bool>(kept.shown.begin(), kept.shown.begin() + 9),
               (std::vector<bool>{true, false, true, true, false, true, false, false, false}));
     EXPECT_TRUE(kept.cornerKept) << "a frame in which only the badge moved was drawn beyond the badge";
+}
+
+// The cache as the still part of a window that keeps its pixels: five small elements, the fourth of
+// which glimmers every third frame, over a still scene. What is drawn is only counted.
+struct SettleRun {
+    FrameCache cache{true};
+    std::vector<uint64_t> digests{1, 2, 3, 4, 5};
+    std::vector<PixelBox> boxes;
+    std::vector<char> crept = std::vector<char>(5, 0);
+    int sceneDraws = 0;
+    size_t lowestDrawn = 0; // the first element drawn in the last frame that drew any
+    size_t mostCached = 0;
+    int frame = 0;
+
+    SettleRun() {
+        cache.keepBuffer(true);
+        for (int i = 0; i < 5; ++i) boxes.push_back({10 + 40 * i, 10, 40 + 40 * i, 40});
+    }
+    void frames(int n, bool glimmer = true) {
+        for (int i = 0; i < n; ++i, ++frame) {
+            if (glimmer && frame % 3 == 0) digests[3] += 100;
+            FrameBoxes with{&boxes, &crept, true, PixelBox{}};
+            cache.draw(7, digests, 320, 240, false, [&] { ++sceneDraws; },
+                       [&](size_t first, size_t last, const PixelBox*) {
+                           if (first < last) lowestDrawn = first;
+                       },
+                       with);
+            mostCached = std::max(mostCached, cache.cachedElements());
+        }
+    }
+};
+
+TEST(FrameCache, KeepsWhatHasSettledAndFillsAgainAfterAChangeBelowAGlimmer) {
+    OffscreenContext gl(320, 240);
+    if (!gl.ok()) GTEST_SKIP() << gl.error();
+    SettleRun run;
+    run.frames(60);
+    // What lies under the glimmer is kept; the glimmer, which rests two frames in three, never is.
+    EXPECT_EQ(run.cache.cachedElements(), 3u);
+    EXPECT_EQ(run.mostCached, 3u);
+    const int sceneDraws = run.sceneDraws;
+    run.frames(30);
+    EXPECT_EQ(run.sceneDraws, sceneDraws) << "a glimmer over a kept scene draws the scene again";
+    EXPECT_EQ(run.lowestDrawn, 3u);
+
+    // An element under the glimmer changes once: the cache no longer holds, and is filled again once
+    // everything under the glimmer has settled.
+    run.digests[1] += 100;
+    run.frames(1);
+    EXPECT_LT(run.cache.cachedElements(), 3u);
+    run.frames(60);
+    EXPECT_EQ(run.cache.cachedElements(), 3u);
+    EXPECT_EQ(run.mostCached, 3u);
 }
 
 } // namespace
