@@ -58,6 +58,8 @@ private:
     bool live_ = false; // onEnable has run without a matching onDisable
     bool destroyed_ = false;
     bool noUpdate_ = false; // its class has no update of its own
+    bool listed_ = false;   // in its scene's list of components to update
+    uint64_t seq_ = 0;      // where it stands in its scene's creation order
 };
 
 class GameObject : public Tracked {

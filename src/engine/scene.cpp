@@ -92,6 +92,7 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 }
 
 void Scene::registerComponent(Component* c) {
+    c->seq_ = ++nextSeq_;
     components_.push_back(c);
     updatingStale_ = true;
     syncComponent(*c);
@@ -109,6 +110,15 @@ void Scene::syncComponent(Component& c) {
         c.awake();
     }
     bool want = c.isActive() && c.awoken_;
+    if (want != c.live_) {
+        Scene& home = *c.object_->scene_;
+        home.updatingStale_ = true;
+        if (want && home.updatingNow_ && c.started_ && !c.noUpdate_ && !c.listed_ && c.seq_ > home.updatingSeq_) {
+            auto at = std::upper_bound(home.woken_.begin(), home.woken_.end(), c.seq_,
+                                       [](uint64_t seq, const Component* w) { return seq < w->seq_; });
+            if (at == home.woken_.begin() || *(at - 1) != &c) home.woken_.insert(at, &c);
+        }
+    }
     if (want && !c.live_) {
         c.live_ = true;
         c.onEnable();
@@ -143,6 +153,7 @@ void Scene::runStarts() {
         if (!c || c->started_) continue;
         if (!c->isActive()) continue; // queued again when it is next enabled
         c->started_ = true;
+        updatingStale_ = true;
         c->start();
     }
 }
@@ -152,14 +163,34 @@ void Scene::runUpdates(float dt) {
     // updates waits for the next frame.
     if (updatingStale_) {
         updating_.clear();
-        for (Component* c : components_)
-            if (c && !c->noUpdate_) updating_.push_back(c);
+        for (Component* c : components_) {
+            if (!c) continue;
+            c->listed_ = !c->noUpdate_ && c->started_ && c->live_ && !c->destroyed_;
+            if (c->listed_) updating_.push_back(c);
+        }
         updatingStale_ = false;
     }
+    updatingNow_ = true;
+    woken_.clear();
     const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updating_[i];
+        runWokenBefore(c->seq_, dt);
+        updatingSeq_ = c->seq_;
         if (!c->started_ || !c->live_ || !c->isActive()) continue;
+        c->update(dt);
+        if (c->noUpdate_) updatingStale_ = true;
+    }
+    runWokenBefore(UINT64_MAX, dt);
+    updatingNow_ = false;
+}
+
+void Scene::runWokenBefore(uint64_t seq, float dt) {
+    while (!woken_.empty() && woken_.front()->seq_ < seq) {
+        Component* c = woken_.front();
+        woken_.erase(woken_.begin());
+        updatingSeq_ = c->seq_;
+        if (c->object_->scene_ != this || !c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
         if (c->noUpdate_) updatingStale_ = true;
     }
@@ -243,6 +274,7 @@ void Scene::moveTreeTo(GameObject& root, Scene& other) {
         for (auto& c : o->components_) {
             std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
             compactComponents_ = true;
+            c->seq_ = ++nextSeq_;
             other.components_.push_back(c.get());
             moved.push_back(c.get());
             if (c->live_ && !c->started_) other.pendingStart_.emplace_back(c.get());

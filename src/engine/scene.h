@@ -108,9 +108,16 @@ private:
     int building_ = 0;
     std::vector<Handle<Component>> skippedDuringBuild_;
     bool compactComponents_ = false;
-    // The components the frame updates: those whose class has an update, in creation order.
+    // The components the frame updates: those whose class has an update, started and enabled, in
+    // creation order. One enabled while the updates run is updated in the same frame if it comes
+    // after the one updating, as it would be in a walk over every component.
     std::vector<Component*> updating_;
     bool updatingStale_ = true;
+    bool updatingNow_ = false;
+    uint64_t updatingSeq_ = 0;
+    std::vector<Component*> woken_; // by creation order
+    void runWokenBefore(uint64_t seq, float dt);
+    static inline uint64_t nextSeq_ = 0;
     // componentsOf's lists, by type, with the tree version they were made at.
     struct Typed {
         const void* key = nullptr;

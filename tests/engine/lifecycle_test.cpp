@@ -235,6 +235,53 @@ TEST(Destroy, OneComponentGoesAndItsObjectStays) {
     EXPECT_EQ(w.takeEvents(), (Events{"kept:disable", "kept:destroy"}));
 }
 
+// A component shown again by another's update is updated in that frame when it comes later in the
+// creation order, and from the next frame when it comes earlier, as in one walk over them all.
+struct WakeCase {
+    const char* name;
+    bool switcherFirst;
+    std::vector<std::string> sameFrame;
+};
+
+class WakeDuringUpdates : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(WakeDuringUpdates, FollowsTheCreationOrder) {
+    const WakeCase& c = GetParam();
+    World w;
+    GameObject* sleeper = nullptr;
+    Probe* switcher = nullptr;
+    auto makeSleeper = [&] {
+        sleeper = &w.scene().createObject("Sleeper");
+        w.probe(*sleeper, "sleeper");
+    };
+    auto makeSwitcher = [&] { switcher = &w.probe(w.scene().createObject("Switcher"), "switcher"); };
+    if (c.switcherFirst) {
+        makeSwitcher();
+        makeSleeper();
+    } else {
+        makeSleeper();
+        makeSwitcher();
+    }
+    w.step();
+    sleeper->setShown(false);
+    w.step();
+    w.takeEvents();
+    switcher->onUpdate = [&](Probe&) {
+        if (!sleeper->shown()) sleeper->setShown(true);
+    };
+    w.step();
+    EXPECT_EQ(w.takeEvents(), c.sameFrame);
+    w.step();
+    EXPECT_EQ(w.takeEvents(), (Events{c.switcherFirst ? "switcher:update" : "sleeper:update",
+                                      c.switcherFirst ? "sleeper:update" : "switcher:update"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, WakeDuringUpdates,
+    ::testing::Values(WakeCase{"Later", true, {"switcher:update", "sleeper:enable", "sleeper:update"}},
+                      WakeCase{"Earlier", false, {"switcher:update", "sleeper:enable"}}),
+    [](const ::testing::TestParamInfo<WakeCase>& i) { return std::string(i.param.name); });
+
 // What is kept of lookups by type, on an object and in its scene, follows every component added,
 // destroyed on its own or with its object.
 TEST(Lookups, KeptAnswersFollowTheComponents) {
