@@ -45,9 +45,10 @@ fs::path scratch(const std::string& name) {
 struct Child {
     pid_t pid = -1;
     int errFd = -1;
+    std::string program = kGame;
 
     bool start(const std::vector<std::string>& args, bool readErrors, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> all{kGame};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -121,7 +122,18 @@ bool haveWindow(benchmark::State& state) {
     return false;
 }
 
-// CPU the game uses while a player looks at a still screen, over 10 s after it has settled for 5 s.
+// CPU a program uses over 10 s after it has settled for 5 s.
+void measureIdle(benchmark::State& state, Child& program) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double before = program.cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double after = program.cpuSeconds();
+    program.finish(true);
+    state.counters["cpu_s_per_10s"] = after - before;
+    state.counters["cores"] = (after - before) / 10;
+}
+
+// CPU the game uses while a player looks at a still screen.
 void idleCpu(benchmark::State& state, const std::string& scriptText) {
     if (!haveWindow(state)) return;
     for (auto _ : state) {
@@ -132,13 +144,28 @@ void idleCpu(benchmark::State& state, const std::string& scriptText) {
             state.SkipWithError("cannot start quarro");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const double before = game.cpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double after = game.cpuSeconds();
-        game.finish(true);
-        state.counters["cpu_s_per_10s"] = after - before;
-        state.counters["cores"] = (after - before) / 10;
+        measureIdle(state, game);
+    }
+}
+
+// The same for Debian's hex-a-hop, a 2D puzzle game, on its title screen in the same virtual screen:
+// the figure the game's idle CPU is held against (at most three times this).
+void idleCpuPeer(benchmark::State& state) {
+    if (!haveWindow(state)) return;
+    const std::string peer = "/usr/games/hex-a-hop";
+    if (access(peer.c_str(), X_OK) != 0) {
+        state.SkipWithError(("no " + peer + " to compare with (apt-get install hex-a-hop)").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const fs::path dir = scratch("peer");
+        Child other;
+        other.program = peer;
+        if (!other.start({}, false, {"SDL_AUDIODRIVER=dummy", "HOME=" + dir.string()})) {
+            state.SkipWithError(("cannot start " + peer).c_str());
+            return;
+        }
+        measureIdle(state, other);
     }
 }
 
@@ -146,6 +173,7 @@ void idleCpuLevelSelection(benchmark::State& state) { idleCpu(state, "wait 1.5\n
 void idleCpuLobby(benchmark::State& state) { idleCpu(state, "wait 600\n"); }
 BENCHMARK(idleCpuLevelSelection)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(idleCpuLobby)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(idleCpuPeer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // From starting the program to its first frame shown in a window (the game logs that moment).
 void execToFirstFrame(benchmark::State& state) {
