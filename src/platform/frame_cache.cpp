@@ -201,8 +201,9 @@ std::vector<PixelBox> FrameCache::changedParts(const std::vector<uint64_t>& elem
 bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int width, int height, bool force,
                       const DrawScene& drawScene, const DrawElements& drawElements, ElementBoxes with) {
     const bool sameSize = shownValid_ && width == shownWidth_ && height == shownHeight_;
-    // How long the scene and each element have looked the same; only what has settled goes into the
-    // cache, so that a glimmer that rests for a frame or two is not cached and thrown away again.
+    // How long the scene and each element have looked the same. Where the buffer is kept, only what
+    // has settled goes into the cache: a glimmer that rests for a few frames at a time is cheaper
+    // drawn over it than kept in it.
     sceneStillFor_ = sameSize && scene == shownScene_ ? std::min(sceneStillFor_ + 1, kSettled) : 0;
     stillFor_.resize(elements.size(), 0);
     for (size_t i = 0; i < elements.size(); ++i)
@@ -219,11 +220,15 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
 
     // The kept buffer shows the last frame: only the parts that changed are drawn again.
     if (kept_ && reuse_ && !force && sameSize && haveBoxes) {
-        const bool cacheHolds = cacheValid_ && cachedScene_ == shownScene_ && cached_.size() <= elements.size() &&
-                                std::equal(cached_.begin(), cached_.end(), elements.begin());
+        // The cache holds the scene and the lowest elements as the window shows them...
+        const bool synced = cacheValid_ && cachedScene_ == shownScene_ && cached_.size() <= shown_.size() &&
+                            cached_.size() <= elements.size() &&
+                            std::equal(cached_.begin(), cached_.end(), shown_.begin());
+        // ... and as they are now.
+        const bool cacheHolds = synced && std::equal(cached_.begin(), cached_.end(), elements.begin());
         // Once the scene and more elements have settled than the cache holds (or it holds nothing of
         // use), one frame is drawn whole to fill it again.
-        const bool refill = sceneStillFor_ >= kSettled && (!cacheHolds || settled > cached_.size());
+        const bool refill = sceneStillFor_ >= kSettled && (!synced || settled > cached_.size());
         std::vector<PixelBox> parts;
         if (refill) {
         } else if (scene == shownScene_ && cacheHolds && ready(width, height)) {
@@ -233,23 +238,35 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
                 showPart(part);
                 drawElements(cached_.size(), elements.size(), &part);
             }
-        } else if (with.sceneKnown) {
-            parts = changedParts(elements, with, 0, true);
-            // The cache takes the scene's new parts, and stays whole.
-            const bool keep = !parts.empty() && cacheHolds && ready(width, height);
-            const size_t under = keep ? cached_.size() : 0;
+        } else if ((scene == shownScene_ || with.sceneKnown) && synced && ready(width, height)) {
+            // The scene or a kept element changed: the cache takes their new parts, and stays whole.
+            parts = changedParts(elements, with, 0, scene != shownScene_);
+            const size_t under = cached_.size();
             for (const PixelBox& part : parts) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
                 drawScene();
                 drawElements(0, under, &part);
-                if (keep) keepPart(cache_.texture, part);
+                keepPart(cache_.texture, part);
                 drawElements(under, elements.size(), &part);
                 glDisable(GL_SCISSOR_TEST);
             }
-            if (keep) cachedScene_ = scene;
-            else if (!parts.empty()) cacheValid_ = false;
+            if (!parts.empty()) {
+                cachedScene_ = scene;
+                cached_.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(under));
+            }
+        } else if (with.sceneKnown) {
+            parts = changedParts(elements, with, 0, true);
+            for (const PixelBox& part : parts) {
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
+                drawScene();
+                drawElements(0, elements.size(), &part);
+                glDisable(GL_SCISSOR_TEST);
+            }
+            if (!parts.empty()) cacheValid_ = false;
         }
         if (!parts.empty()) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -261,9 +278,15 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
         }
     }
 
-    // The scene is kept once it has stood still for a frame; the elements over it once they settled.
+    // The scene is kept once it has stood still for a frame. A window drawn whole every frame keeps
+    // the elements over it that stood still since the last one: filling the cache again costs it one
+    // copy. Where only the changed parts are drawn, refilling means a whole frame, so only what has
+    // settled is kept.
     const bool sceneStill = reuse_ && sameSize && scene == shownScene_;
-    const size_t still = sceneStill ? settled : 0;
+    size_t still = 0;
+    if (sceneStill && kept_) still = settled;
+    else if (sceneStill)
+        while (still < elements.size() && still < shown_.size() && elements[still] == shown_[still]) ++still;
     shownValid_ = true;
     shownWidth_ = width;
     shownHeight_ = height;

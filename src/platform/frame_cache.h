@@ -34,11 +34,11 @@ struct FrameBoxes {
     PixelBox scene;
 };
 
-// The scene and the interface come as digests (equal digests draw equal pixels). When the scene is
-// the same as in the frame before, and the first interface elements have kept their digests for half
-// a second (kSettled frames), what the window shows of them is copied into a texture of the window's
-// size, the cache, and drawn back from then on, texel for pixel, with only the elements above them
-// drawn anew; a frame whose every digest matches the one on screen is not drawn
+// The scene and the interface come as digests (equal digests draw equal pixels). When the scene and
+// the first interface elements are the same as in the frame before (where the window keeps its
+// pixels: when the elements have kept their digests for a tenth of a second, kSettled frames), what the
+// window shows of them is copied into a texture of the window's size, the cache, and drawn back from
+// then on, texel for pixel, with only the elements above them drawn anew; a frame whose every digest matches the one on screen is not drawn
 // at all. Everything is drawn into the window itself and only copied to and fro, since a software
 // rasteriser may round edges differently in a framebuffer of its own: so a cached frame has the same
 // pixels, to the last bit, as one drawn whole. Needs a current GL context, and must go before it does.
@@ -113,7 +113,7 @@ private:
     uint64_t cachedScene_ = 0;
     std::vector<uint64_t> cached_;
     // Frames in a row each element, and the scene, has kept its digest, up to kSettled.
-    static constexpr int kSettled = 30;
+    static constexpr int kSettled = 6;
     std::vector<int> stillFor_;
     int sceneStillFor_ = 0;
 };

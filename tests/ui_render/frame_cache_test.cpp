@@ -38,6 +38,8 @@ struct CachedRun {
     std::vector<bool> shown;
     // Kept runs: a pixel painted into a corner that no change reaches outlived a frame with a change.
     bool cornerKept = false;
+    // The frame after a change to an element under the badge (empty in a kept run that showed no change).
+    std::vector<uint8_t> last;
 };
 
 // What the bound framebuffer holds, the top row first and opaque, as a screenshot has it.
@@ -71,6 +73,7 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
     if (!platform) return out;
     Engine engine;
     GameObject* box = nullptr;
+    GameObject* label = nullptr;
     RectTransform* badge = nullptr;
     RectTransform* pip = nullptr;
     engine.scenes().add("cache", [&](Scene& s) {
@@ -91,9 +94,9 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
         auto& card = panel.addComponent<Image>();
         card.color = {1, 1, 1, 0.5f};
         card.cornerRadius = 40;
-        auto& label = s.createObject("Label", &panel);
-        label.addComponent<RectTransform>().place({0.5f, 1}, {0, -80}, {800, 120});
-        label.addComponent<Text>().text = "Level 7";
+        label = &s.createObject("Label", &panel);
+        label->addComponent<RectTransform>().place({0.5f, 1}, {0, -80}, {800, 120});
+        label->addComponent<Text>().text = "Level 7";
         auto& dot = s.createObject("Badge", &canvas);
         badge = &dot.addComponent<RectTransform>();
         badge->place({0.5f, 0.5f}, {0, 0}, {120, 120});
@@ -132,6 +135,11 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
         if (!platform->screenshot(engine, shot.string(), error)) return CachedRun{};
         out.shots.push_back(readPixels(shot));
     }
+    // What has settled by now goes into the cache with the next change, in a frame drawn whole.
+    badge->anchoredPosition.x -= 37.5f;
+    engine.step(1.0f / 60);
+    platform->present(engine);
+    std::vector<uint8_t> after;
     if (kept) {
         // Far from the badge, a mark the frames never draw over stays while the badge moves on.
         glEnable(GL_SCISSOR_TEST);
@@ -139,14 +147,32 @@ CachedRun runFrames(bool frameCache, const std::filesystem::path& shot, bool kep
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        badge->anchoredPosition.x -= 37.5f;
-        engine.step(1.0f / 60);
-        const bool shown = platform->present(engine);
-        const std::vector<uint8_t> after = readShown(engine.screen().width, engine.screen().height);
-        const size_t corner = (static_cast<size_t>(engine.screen().height) - 1) * static_cast<size_t>(engine.screen().width) * 4;
+    }
+    badge->anchoredPosition.x -= 37.5f;
+    engine.step(1.0f / 60);
+    const bool shown = platform->present(engine);
+    const size_t w = static_cast<size_t>(engine.screen().width), h = static_cast<size_t>(engine.screen().height);
+    const size_t corner = (h - 1) * w * 4;
+    if (kept) {
+        after = readShown(engine.screen().width, engine.screen().height);
         out.cornerKept = shown && after[corner] == 255 && after[corner + 1] == 0 && after[corner + 2] == 255 &&
                          after != out.shots.back();
     }
+    // Then the label under the badge, kept in the cache by now, changes. (A screenshot of a kept run
+    // would be drawn from its cache too: the frame drawn whole comes from the run without one.)
+    label->getComponent<Text>()->text = "Level 8";
+    engine.step(1.0f / 60);
+    platform->present(engine);
+    if (kept) {
+        out.last = readShown(engine.screen().width, engine.screen().height);
+        if (out.last == after) out.last.clear();
+    } else {
+        if (!platform->screenshot(engine, shot.string(), error)) return CachedRun{};
+        out.last = readPixels(shot);
+    }
+    // The corner the kept run was painted in is left out.
+    for (size_t row = h - 2; row < h && out.last.size() == w * h * 4; ++row)
+        for (size_t b = 0; b < 8; ++b) out.last[row * w * 4 + b] = 0;
     return out;
 }
 
@@ -186,6 +212,8 @@ TEST(FrameCache, PartsDrawnIntoAKeptBufferHoldThePixelsOfFramesDrawnWhole) {
     EXPECT_EQ(std::vector<bool>(kept.shown.begin(), kept.shown.begin() + 9),
               (std::vector<bool>{true, false, true, true, false, true, false, false, false}));
     EXPECT_TRUE(kept.cornerKept) << "a frame in which only the badge moved was drawn beyond the badge";
+    EXPECT_FALSE(kept.last.empty()) << "the change under the badge did not show";
+    EXPECT_TRUE(kept.last == whole.last) << "a change under the badge, to a kept layer, shows other pixels than a frame drawn whole";
 }
 
 // The cache as the still part of a window that keeps its pixels: five small elements, the fourth of
@@ -218,7 +246,7 @@ struct SettleRun {
     }
 };
 
-TEST(FrameCache, KeepsWhatHasSettledAndFillsAgainAfterAChangeBelowAGlimmer) {
+TEST(FrameCache, KeepsWhatHasSettledAndRedrawsAKeptElementThatChangesIntoIt) {
     OffscreenContext gl(320, 240);
     if (!gl.ok()) GTEST_SKIP() << gl.error();
     SettleRun run;
@@ -226,19 +254,21 @@ TEST(FrameCache, KeepsWhatHasSettledAndFillsAgainAfterAChangeBelowAGlimmer) {
     // What lies under the glimmer is kept; the glimmer, which rests two frames in three, never is.
     EXPECT_EQ(run.cache.cachedElements(), 3u);
     EXPECT_EQ(run.mostCached, 3u);
-    const int sceneDraws = run.sceneDraws;
+    int sceneDraws = run.sceneDraws;
     run.frames(30);
     EXPECT_EQ(run.sceneDraws, sceneDraws) << "a glimmer over a kept scene draws the scene again";
     EXPECT_EQ(run.lowestDrawn, 3u);
 
-    // An element under the glimmer changes once: the cache no longer holds, and is filled again once
-    // everything under the glimmer has settled.
+    // A kept element changes once: its part is drawn again, the scene too, and goes into the cache,
+    // which goes on holding everything under the glimmer.
     run.digests[1] += 100;
-    run.frames(1);
-    EXPECT_LT(run.cache.cachedElements(), 3u);
-    run.frames(60);
+    run.frames(1, false);
+    EXPECT_EQ(run.sceneDraws, sceneDraws + 1);
     EXPECT_EQ(run.cache.cachedElements(), 3u);
-    EXPECT_EQ(run.mostCached, 3u);
+    sceneDraws = run.sceneDraws;
+    run.frames(30);
+    EXPECT_EQ(run.sceneDraws, sceneDraws);
+    EXPECT_EQ(run.cache.cachedElements(), 3u);
 }
 
 } // namespace
