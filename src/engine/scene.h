@@ -35,16 +35,14 @@ public:
 
     // Components marked for destruction are not found, though they stay listed until the frame ends.
     template <class T> T* findComponent() const {
-        for (auto* c : components_)
-            if (c && !c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+        for (T* t : componentsOf<T>())
+            if (!t->destroyed()) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findComponents() const {
         std::vector<T*> out;
-        for (auto* c : components_)
-            if (c && !c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        for (T* t : componentsOf<T>())
+            if (!t->destroyed()) out.push_back(t);
         return out;
     }
     // Every component of type T in creation order, kept from frame to frame until a tree changes
@@ -55,17 +53,16 @@ public:
         for (Typed& t : typed_)
             if (t.key == key) slot = &t;
         if (!slot) {
-            typed_.push_back({key, 0, false, std::make_shared<std::vector<T*>>()});
+            typed_.push_back({key, kNeverMade, std::make_shared<std::vector<T*>>()});
             slot = &typed_.back();
         }
         auto& list = *static_cast<std::vector<T*>*>(slot->list.get());
-        if (!slot->valid || slot->version != GameObject::treeVersion()) {
+        if (slot->version != GameObject::treeVersion()) {
             list.clear();
             for (auto* c : components_)
                 if (c && !c->destroyed_)
                     if (auto* t = dynamic_cast<T*>(c)) list.push_back(t);
             slot->version = GameObject::treeVersion();
-            slot->valid = true;
         }
         return list;
     }
@@ -119,10 +116,10 @@ private:
     void runWokenBefore(uint64_t seq, float dt);
     static inline uint64_t nextSeq_ = 0;
     // componentsOf's lists, by type, with the tree version they were made at.
+    static constexpr uint64_t kNeverMade = UINT64_MAX;
     struct Typed {
         const void* key = nullptr;
-        uint64_t version = 0;
-        bool valid = false;
+        uint64_t version = kNeverMade;
         std::shared_ptr<void> list;
     };
     mutable std::vector<Typed> typed_;

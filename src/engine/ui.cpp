@@ -259,14 +259,13 @@ int depthOf(const GameObject& o) {
 } // namespace
 
 const std::vector<LayoutRow*>& UISystem::rowsInnermostFirst(Scene& scene) const {
-    const std::vector<LayoutRow*>& all = scene.componentsOf<LayoutRow>();
     if (rowsScene_ != &scene || rowsVersion_ != GameObject::treeVersion()) {
         // A row sizes itself from its children, rows among them: the deeper rows go first.
-        rows_ = all;
         std::vector<std::pair<int, LayoutRow*>> byDepth;
-        for (LayoutRow* row : rows_) byDepth.emplace_back(-depthOf(row->object()), row);
+        for (LayoutRow* row : scene.componentsOf<LayoutRow>()) byDepth.emplace_back(-depthOf(row->object()), row);
         std::stable_sort(byDepth.begin(), byDepth.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < byDepth.size(); ++i) rows_[i] = byDepth[i].second;
+        rows_.clear();
+        for (const auto& [depth, row] : byDepth) rows_.push_back(row);
         rowsScene_ = &scene;
         rowsVersion_ = GameObject::treeVersion();
     }

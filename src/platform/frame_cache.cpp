@@ -2,10 +2,9 @@
 #include "platform/frame_cache.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/gl_util.h"
-
-#include <string>
 
 namespace quarro {
 namespace {
@@ -238,35 +237,28 @@ bool FrameCache::draw(uint64_t scene, const std::vector<uint64_t>& elements, int
                 showPart(part);
                 drawElements(cached_.size(), elements.size(), &part);
             }
-        } else if ((scene == shownScene_ || with.sceneKnown) && synced && ready(width, height)) {
-            // The scene or a kept element changed: the cache takes their new parts, and stays whole.
+        } else if (scene == shownScene_ || with.sceneKnown) {
+            // The scene or a kept element changed: the parts are drawn from the scene up, and a cache
+            // in step with the window takes their new pixels and stays whole.
             parts = changedParts(elements, with, 0, scene != shownScene_);
-            const size_t under = cached_.size();
+            const bool keep = !parts.empty() && synced && ready(width, height);
+            const size_t under = keep ? cached_.size() : 0;
             for (const PixelBox& part : parts) {
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
                 drawScene();
                 drawElements(0, under, &part);
-                keepPart(cache_.texture, part);
+                if (keep) keepPart(cache_.texture, part);
                 drawElements(under, elements.size(), &part);
                 glDisable(GL_SCISSOR_TEST);
             }
-            if (!parts.empty()) {
+            if (keep) {
                 cachedScene_ = scene;
                 cached_.assign(elements.begin(), elements.begin() + static_cast<std::ptrdiff_t>(under));
+            } else if (!parts.empty()) {
+                cacheValid_ = false;
             }
-        } else if (with.sceneKnown) {
-            parts = changedParts(elements, with, 0, true);
-            for (const PixelBox& part : parts) {
-                glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
-                drawScene();
-                drawElements(0, elements.size(), &part);
-                glDisable(GL_SCISSOR_TEST);
-            }
-            if (!parts.empty()) cacheValid_ = false;
         }
         if (!parts.empty()) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
