@@ -48,6 +48,17 @@ ProgramRun run(const std::string& env, const std::string& args) {
     return r;
 }
 
+// README.md, then the pages of docs/ by name: the documents whose examples the tests run.
+std::vector<fs::path> documents() {
+    const fs::path root = fs::path(QUARRO_FIXTURES_DIR).parent_path().parent_path();
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "docs"))
+        if (entry.is_regular_file() && entry.path().extension() == ".md") pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    pages.insert(pages.begin(), root / "README.md");
+    return pages;
+}
+
 struct GameBinary : ::testing::Test {
     fs::path dir;
     void SetUp() override {
@@ -176,15 +187,20 @@ TEST_F(GameBinary, ARunOnASettingsFileHeldThroughoutIsStoredAtTheNextStart) {
     EXPECT_FALSE(fs::exists(dir / "data" / "quarro-settings.sqlite3.waiting"));
 }
 
-// The tutorial played from a fresh data folder with the script the README shows: every click finds its
-// button, and the game ends on the level selection with level 1 played.
+// The tutorial played from a fresh data folder with the script the documents show: every click finds
+// its button, and the game ends on the level selection with level 1 played.
 TEST_F(GameBinary, TheReadmeTutorialScriptPlaysTheTutorialToItsEnd) {
     const fs::path script = fs::path(QUARRO_FIXTURES_DIR) / "app" / "tutorial.txt";
-    std::ifstream scriptFile(script), readmeFile(fs::path(QUARRO_FIXTURES_DIR).parent_path().parent_path() / "README.md");
+    std::ifstream scriptFile(script);
     const std::string scriptText((std::istreambuf_iterator<char>(scriptFile)), std::istreambuf_iterator<char>());
-    const std::string readme((std::istreambuf_iterator<char>(readmeFile)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(scriptText.empty());
-    EXPECT_NE(readme.find(scriptText), std::string::npos) << "the README shows this script as it is";
+    bool shown = false;
+    for (const fs::path& document : documents()) {
+        std::ifstream in(document);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        shown = shown || text.find(scriptText) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "the README or a page of docs/ shows this script as it is";
 
     ProgramRun r = run("", "--headless --quit-after 120 --input-script " + script.string() + " " + dataDir());
     ASSERT_EQ(r.code, 0) << r.output;
@@ -420,7 +436,7 @@ TEST_F(GameBinary, ASecondGameOnTheSameDataFolderLeavesTheStoresAlone) {
 
 } // namespace
 
-// ---- The README's examples, read from README.md itself so that they cannot go stale ----
+// ---- The examples of the README and docs/, read from the files so that they cannot go stale ----
 
 namespace {
 
@@ -430,28 +446,27 @@ struct Fence {
     std::string after;                // the paragraph text that follows the block
 };
 
+// The code blocks of README.md and of every page of docs/, in that order; a block's paragraph after it
+// ends with its file.
 std::vector<Fence> readmeFences() {
-    std::ifstream in(fs::path(QUARRO_FIXTURES_DIR) / ".." / ".." / "README.md");
     std::vector<Fence> fences;
-    std::string line;
-    Fence* open = nullptr;
-    Fence* last = nullptr;
-    while (std::getline(in, line)) {
-        if (line.rfind("```", 0) == 0) {
-            if (open) {
-                last = open;
-                open = nullptr;
-            } else {
-                fences.push_back({line.substr(3), {}, {}});
-                open = &fences.back();
-                last = nullptr;
+    for (const fs::path& document : documents()) {
+        std::ifstream in(document);
+        std::string line;
+        bool open = false;
+        bool after = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("```", 0) == 0) {
+                after = open;
+                if (!open) fences.push_back({line.substr(3), {}, {}});
+                open = !open;
+                continue;
             }
-            continue;
+            if (open)
+                fences.back().lines.push_back(line);
+            else if (after && fences.back().after.size() < 400)
+                fences.back().after += line + "\n";
         }
-        if (open)
-            open->lines.push_back(line);
-        else if (last && last->after.size() < 400)
-            last->after += line + "\n";
     }
     return fences;
 }
@@ -461,7 +476,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// A README command line as the tests run it: the programs of this build, the fixtures by their full
+// A documented command line as the tests run it: the programs of this build, the fixtures by their full
 // path; its files land in the test's folder.
 std::string runnable(std::string command) {
     replaceAll(command, "build/release/quarro", QUARRO_BINARY_DIR "/quarro");
@@ -471,7 +486,7 @@ std::string runnable(std::string command) {
 
 } // namespace
 
-// Every input script of the README is played with the options its text names and wins its level;
+// Every input script of the README and of docs/ is played with the options its text names and wins its level;
 // no step of it presses a button that is not there, and winning counts no loss.
 TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
     int played = 0;
@@ -499,11 +514,11 @@ TEST_F(GameBinary, ReadmeScriptsWinTheirLevels) {
         EXPECT_LE(storedInt(store, (std::to_string(level) + "DIE").c_str()), 0) << "no loss counted";
         ++played;
     }
-    EXPECT_GE(played, 2) << "the README's script examples were not found";
+    EXPECT_GE(played, 2) << "the script examples of the README and docs/ were not found";
 }
 
-// The README's command lines that run headless or offscreen run as written; the simulator's example prints
-// exactly the output shown under it.
+// The command lines of the README and of docs/ that run headless or offscreen run as written; the
+// simulator's example prints exactly the output shown under it.
 TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
     int commands = 0;
     for (const Fence& fence : readmeFences()) {
@@ -535,5 +550,5 @@ TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
             ++commands;
         }
     }
-    EXPECT_GE(commands, 4) << "the README's command lines were not found";
+    EXPECT_GE(commands, 4) << "the command lines of the README and docs/ were not found";
 }
