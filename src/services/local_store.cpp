@@ -1,5 +1,7 @@
 // The local store: its catalogue file, the sheet, transaction ids, signed receipts and the account ledger.
 #include "services/local_store.h"
+#include "engine/whole_file.h"
+#include "engine/resources.h"
 
 #include "engine/engine.h"
 #include "engine/json.h"
@@ -134,13 +136,13 @@ const std::string& inLanguage(const std::map<std::string, std::string>& texts, c
 } // namespace
 
 std::optional<StoreCatalogue> readStoreCatalogue(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(file, Resources::maxTextBytes, reason);
+    if (!text) {
+        error = file.string() + ": " + reason;
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    json::Result parsed = json::parse(text);
+    json::Result parsed = json::parse(*text);
     if (!parsed.ok()) {
         error = file.string() + ": " + parsed.error;
         return std::nullopt;
