@@ -47,7 +47,7 @@ build_tests() {
 build_fuzzers() {
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUARRO_BUILD_FUZZ=ON -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
-    cmake --build build/fuzz -j "$jobs" --target fuzz_json fuzz_content_files fuzz_board fuzz_input_script
+    cmake --build build/fuzz -j "$jobs" --target fuzz_json fuzz_content_files fuzz_board fuzz_input_script fuzz_clip
 }
 
 # Builds the libraries once into the cache, then the game and the level checker as pages, and

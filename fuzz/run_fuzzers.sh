@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build/fuzz
-targets=(fuzz_json fuzz_content_files fuzz_board fuzz_input_script)
+targets=(fuzz_json fuzz_content_files fuzz_board fuzz_input_script fuzz_clip)
 
 rm -rf "$out/corpus" "$out/regressions" "$out/findings" "$out/logs"
 mkdir -p "$out/findings" "$out/logs"
@@ -34,6 +34,11 @@ for f in assets/Languages/*.json tests/fixtures/*/Languages/*.json; do
 done
 for f in assets/Backend/*.json tests/fixtures/services/*.json; do
     [ -f "$f" ] || continue; n=$((n + 1)); prefixed 4 "$f" "$out/corpus/fuzz_content_files/packages-$n"
+done
+
+# The clips: the first pages of each shipped clip (fuzzing reads at most 64 KB of an input).
+for f in assets/Videos/*.ogv; do
+    [ -f "$f" ] || continue; n=$((n + 1)); head -c 65536 "$f" >"$out/corpus/fuzz_clip/clip-$n.ogv"
 done
 
 # The large hostile inputs, made here rather than kept in the repository: a chain of 30,000 transfer

@@ -148,13 +148,10 @@ std::optional<int> App::start() {
     case DataFolderLock::Result::Taken:
         break;
     case DataFolderLock::Result::HeldByAnother:
+    case DataFolderLock::Result::Failed:
+        // Without the lock nothing would keep a second game out of the folder: none starts.
         std::fprintf(stderr, "quarro: %s\n", error.c_str());
         return 1;
-    case DataFolderLock::Result::Failed:
-        // A folder where no lock can be taken (a file system without locks) still plays; the stores
-        // guard themselves.
-        std::fprintf(stderr, "quarro: %s; playing without the lock\n", error.c_str());
-        break;
     }
 
     // A screenshot needs pixels: without a display it draws offscreen, even with --headless.

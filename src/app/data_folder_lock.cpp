@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarro {
@@ -16,9 +17,19 @@ DataFolderLock::~DataFolderLock() {
 
 DataFolderLock::Result DataFolderLock::take(const std::string& dataDir, std::string& error) {
     const std::string path = (std::filesystem::path(dataDir) / fileName).string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A symbolic link there is not followed: it could make the game create or lock a file anywhere.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        const int why = errno;
+        error = "cannot take the lock file " + path + ": " +
+                (why == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(why))) +
+                "; remove it or choose another data folder";
+        return Result::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "cannot take the lock file " + path + ": it is not a plain file; remove it or choose another data folder";
         return Result::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -28,7 +39,7 @@ DataFolderLock::Result DataFolderLock::take(const std::string& dataDir, std::str
             error = "another Quarro is running on the data folder " + dataDir + "; close it first";
             return Result::HeldByAnother;
         }
-        error = "cannot lock " + path + ": " + std::strerror(why);
+        error = "cannot lock the lock file " + path + ": " + std::strerror(why) + "; choose another data folder";
         return Result::Failed;
     }
     fd_ = fd;

@@ -17,7 +17,9 @@ class DataFolderLock {
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
     enum class Result { Taken, HeldByAnother, Failed };
-    // Takes the lock on `<dataDir>/quarro.lock` without waiting; `error` says why when it is not taken.
+    // Takes the lock on `<dataDir>/quarro.lock` without waiting; `error` says why when it is not taken,
+    // naming the file. A lock file that is a symbolic link, a folder or anything but a plain file is
+    // not taken (Failed).
     Result take(const std::string& dataDir, std::string& error);
 
   private:

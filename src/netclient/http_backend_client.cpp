@@ -1,6 +1,7 @@
 // The network client's request queue, worker thread, availability, outbox resends and message polling.
 #include "netclient/http_backend_client.h"
 
+#include "engine/json.h"
 #include "engine/log.h"
 #include "protocol/backend_protocol.h"
 
@@ -83,6 +84,9 @@ HttpBackendClient::~HttpBackendClient() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        // A request under way (a server that drips its answer) is cut, so the join below does not wait
+        // on the network.
+        if (http_) http_->stop();
     }
     wake_.notify_all();
     worker_.join();
@@ -98,29 +102,78 @@ void HttpBackendClient::workerLoop() {
     http.set_write_timeout(seconds(config_.readTimeoutSeconds));
     http.set_keep_alive(true);
     http.set_tcp_nodelay(true);
+    {
+        std::lock_guard lock(mutex_);
+        http_ = &http;
+    }
     for (;;) {
         Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
+            if (stopping_) break;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            jobStarted_ = std::chrono::steady_clock::now();
+            cut_ = false;
         }
-        httplib::Headers headers;
-        if (!job.token.empty()) headers.emplace("Authorization", "Bearer " + job.token);
-        httplib::Result result = job.method == "GET"
-                                     ? http.Get(job.path.c_str(), headers)
-                                     : http.Post(job.path.c_str(), headers, job.body, "application/json");
-        Response response;
-        if (result) {
-            response.reached = true;
-            response.status = result->status;
-            response.body = result->body;
-        }
+        Response response = perform(http, job);
         std::lock_guard lock(mutex_);
+        jobStarted_.reset();
         results_.push_back([done = std::move(job.done), response = std::move(response)] { done(response); });
     }
+    std::lock_guard lock(mutex_);
+    http_ = nullptr;
+}
+
+HttpBackendClient::Response HttpBackendClient::perform(httplib::Client& http, const Job& job) {
+    httplib::Request request;
+    request.method = job.method;
+    request.path = job.path;
+    if (!job.token.empty()) request.set_header("Authorization", "Bearer " + job.token);
+    if (job.method == "POST") {
+        request.body = job.body;
+        request.set_header("Content-Type", "application/json");
+    }
+    std::string body;
+    bool tooLarge = false;
+    request.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+        if (body.size() + length > config_.maxAnswerBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    };
+    httplib::Result result = http.send(request);
+    Response response;
+    if (tooLarge) {
+        std::lock_guard lock(mutex_);
+        results_.push_back([this, path = job.path] {
+            log_.write("backend: the answer to " + path + " is larger than " + std::to_string(config_.maxAnswerBytes) +
+                       " bytes and was refused");
+        });
+        return response;
+    }
+    if (result) {
+        response.reached = true;
+        response.status = result->status;
+        response.body = std::move(body);
+    }
+    return response;
+}
+
+void HttpBackendClient::cutLateRequest() {
+    std::lock_guard lock(mutex_);
+    if (!http_ || !jobStarted_ || cut_) return;
+    const auto deadline = std::chrono::microseconds(int64_t(config_.requestDeadlineSeconds * 1e6));
+    if (std::chrono::steady_clock::now() - *jobStarted_ <= deadline) return;
+    cut_ = true;
+    http_->stop();
+    results_.push_back([this] {
+        log_.write("backend: a request took longer than " + std::to_string(int(config_.requestDeadlineSeconds)) +
+                   " s and was given up");
+    });
 }
 
 // ---- Main thread ----
@@ -145,6 +198,7 @@ void HttpBackendClient::deliverLater(std::function<void()> deliver) {
 }
 
 void HttpBackendClient::poll() {
+    cutLateRequest();
     std::deque<std::function<void()>> due;
     {
         std::lock_guard lock(mutex_);
@@ -174,6 +228,14 @@ BackendErrors HttpBackendClient::errorsOf(const Response& response) {
     if (errors.empty() && response.status != 200)
         errors["http"] = std::to_string(response.status);
     return errors;
+}
+
+bool HttpBackendClient::serversOwn(const Response& response) {
+    if (!response.reached) return false;
+    const json::Result parsed = json::parse(response.body);
+    if (!parsed.ok() || parsed.value->type() != json::Type::Object) return false;
+    // A refusal of the server names what it refuses; a page of anyone else does not.
+    return response.status == 200 || !protocol::readErrors(response.body).empty();
 }
 
 template <class Answer>
@@ -345,10 +407,11 @@ void HttpBackendClient::send(LocalBackend::OutboxEntry entry, Reply<BackendAnswe
     submit("POST", protocol::kEventsPath, protocol::writeEventRequest(entry.request, requestId),
            [this, id = entry.id, reply = std::move(reply)](const Response& r) mutable {
                if (id) inFlight_.erase(id);
-               BackendAnswer answer{r.reached && r.status == 200 ? BackendErrors{} : errorsOf(r)};
-               // Not delivered, or not decided (no session, rate limit, database gone): it stays and goes
-               // out again with the same request id.
-               const bool undecided = !r.reached || r.status == 401 || r.status == 429 || r.status >= 500;
+               // Not delivered, not the server's own answer (a portal, a proxy), or not decided (no session,
+               // rate limit, database gone): it stays and goes out again with the same request id.
+               const bool own = serversOwn(r);
+               const bool undecided = !own || r.status == 401 || r.status == 429 || r.status >= 500;
+               BackendAnswer answer{!own ? unreachableErrors() : r.status == 200 ? BackendErrors{} : errorsOf(r)};
                if (id && undecided) {
                    waiting_[id] = std::move(reply);
                    return;

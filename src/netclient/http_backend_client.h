@@ -16,6 +16,10 @@
 #include <string>
 #include <thread>
 
+namespace httplib {
+class Client;
+}
+
 namespace quarro {
 
 class Log;
@@ -29,6 +33,11 @@ struct HttpBackendConfig {
     double readTimeoutSeconds = 5;
     // While idle the client asks for messages (and so learns whether the server is there) this often.
     double probeSeconds = 2;
+    // A whole request, from connecting to the last byte of its answer, is given up after this long
+    // (a server that drips its answer counts as not reached; a durable request stays in the outbox).
+    double requestDeadlineSeconds = 10;
+    // An answer larger than this is refused (and logged) as it arrives, not read into memory.
+    size_t maxAnswerBytes = 1024 * 1024;
 };
 
 // The file of the network client's device id and outbox in the data folder.
@@ -45,7 +54,10 @@ std::string checkBackendUrl(const std::string& url);
 // connection: a request or probe that cannot reach the server (or finds its database gone) reports
 // unavailable, the next that gets through reports available. A durable request is kept in the outbox
 // until the server has answered it and is sent again, with the same request id, whenever the server is
-// reachable; the server applies it once.
+// reachable; the server applies it once. Only the server's own answers count: a status without the
+// server's JSON (a portal's 200 page, a proxy's 302 or 404) is a request that did not reach it.
+// Closing never waits on the network: the request under way is cut at once, and what the outbox holds
+// goes out at the next start.
 class HttpBackendClient : public BackendClient {
   public:
     HttpBackendClient(HttpBackendConfig config, Log& log);
@@ -82,7 +94,8 @@ class HttpBackendClient : public BackendClient {
                 bool withToken = true);
     void deliverLater(std::function<void()> deliver);
     void workerLoop();
-    Response perform(const Job& job);
+    Response perform(httplib::Client& http, const Job& job);
+    void cutLateRequest();
     void noteReach(const Response& response);
     void authenticate(std::function<void(const BackendAnswer&)> done);
     void send(LocalBackend::OutboxEntry entry, Reply<BackendAnswer> reply);
@@ -90,6 +103,8 @@ class HttpBackendClient : public BackendClient {
     void probe();
     void readMessages(const Response& response);
     BackendErrors errorsOf(const Response& response);
+    // The answer came from the server: JSON, and a refusal names what it refuses.
+    static bool serversOwn(const Response& response);
     // A 200 answer read by `read`, or the errors of any other answer (a body that cannot be read is a
     // "protocol" error).
     template <class Answer>
@@ -123,6 +138,9 @@ class HttpBackendClient : public BackendClient {
     std::deque<Job> jobs_;
     std::deque<std::function<void()>> results_;
     bool stopping_ = false;
+    httplib::Client* http_ = nullptr;                     // the worker's, while it runs
+    std::optional<std::chrono::steady_clock::time_point> jobStarted_; // of the request under way
+    bool cut_ = false;                                    // the request under way was cut
     std::thread worker_;
 };
 

@@ -1,5 +1,6 @@
 // Interface texts rendered with SDL_ttf into single-channel textures, with a least-recently-used cache.
 #include "platform/text_cache.h"
+#include "engine/whole_file.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -15,11 +16,15 @@ namespace quarro {
 namespace {
 constexpr size_t maxOpenFonts = 24;
 
+// Shipped fonts are a few megabytes at most.
+constexpr uintmax_t kMaxFontBytes = 64u * 1024u * 1024u;
+
 bool readFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && !out.empty();
+    std::string reason;
+    const std::optional<std::string> bytes = readWholeFile(file, kMaxFontBytes, reason);
+    if (!bytes) return false;
+    out.assign(bytes->begin(), bytes->end());
+    return !out.empty();
 }
 
 TTF_Font* openFace(const std::vector<uint8_t>& bytes, int pixelSize) {

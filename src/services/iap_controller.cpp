@@ -131,25 +131,55 @@ ProductDO* IAPController::findProductById(const std::string& productId) const {
     return nullptr;
 }
 
+namespace {
+
+enum class Delivery { Granted, Refused, NotReached };
+
+// Only the backend's own decision on the receipt settles a delivery; any other answer (no connection, a
+// busy file, no session, an answer that is not the backend's) leaves it to be made again.
+Delivery deliveryOf(const BackendAnswer& answer) {
+    if (!answer.hasErrors()) return Delivery::Granted;
+    auto receipt = answer.errors.find("receipt");
+    if (receipt == answer.errors.end()) return Delivery::NotReached;
+    return receipt->second == "ALREADY_USED" ? Delivery::Granted : Delivery::Refused;
+}
+
+} // namespace
+
 PurchaseProcessingResult IAPController::ProcessPurchase(const StoreProduct& product) {
     ProductDO* record = findProductById(product.id);
     if (!record) {
         showFailed();
         engine().log().write("ProcessPurchase: FAIL. Unrecognized product: '" + product.id + "'");
-    } else {
-        engine().log().write("ProcessPurchase: PASS. Product: '" + product.id + "'");
-        if (record->id == REMOVE_ADS_ID) {
-            if (mAds) mAds->removeAds();
-        } else {
-            // Shown at once; the backend grants the coins only for the store's receipt, and its balance
-            // then replaces this one.
-            if (user) user->credit(record->amount);
-            if (us) us->buyCoinRequest(record->eventName, product.receipt);
-        }
-        if (iapView) iapView->showSuccessPanel();
+        if (store) store->confirmPendingPurchase(product);
+        return PurchaseProcessingResult::Complete;
     }
-    if (store) store->confirmPendingPurchase(product);
-    return PurchaseProcessingResult::Complete;
+    engine().log().write(std::string("ProcessPurchase: ") + (product.redelivery ? "AGAIN" : "PASS") +
+                         ". Product: '" + product.id + "'");
+    if (!product.redelivery && iapView) iapView->showSuccessPanel();
+    if (record->id == REMOVE_ADS_ID) {
+        if (mAds) mAds->removeAds();
+        if (store) store->confirmPendingPurchase(product);
+        return PurchaseProcessingResult::Complete;
+    }
+    // Shown at once; the backend grants the coins only for the store's receipt, and its balance then
+    // replaces this one. The store keeps the sale until the backend has answered for it.
+    if (user && !product.redelivery) user->credit(record->amount);
+    if (!us) {
+        if (store) store->deliveryFailed(product, false);
+        return PurchaseProcessingResult::Pending;
+    }
+    us->deliverPurchase(record->eventName, product.receipt,
+                        [service = store, product](const BackendAnswer& answer) {
+                            PurchaseService* s = service.get();
+                            if (!s) return;
+                            const Delivery delivery = deliveryOf(answer);
+                            if (delivery == Delivery::Granted)
+                                s->confirmPendingPurchase(product);
+                            else
+                                s->deliveryFailed(product, delivery == Delivery::Refused);
+                        });
+    return PurchaseProcessingResult::Pending;
 }
 
 void IAPController::OnPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason) {

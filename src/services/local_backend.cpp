@@ -77,6 +77,10 @@ CREATE TABLE IF NOT EXISTS purchase(
     amount         INTEGER NOT NULL,
     purchased_at   INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS receipt_token(
+    transaction_id TEXT NOT NULL PRIMARY KEY,
+    token          TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS app_event(
     id         INTEGER PRIMARY KEY,
     device_id  TEXT NOT NULL,
@@ -88,6 +92,9 @@ CREATE TABLE IF NOT EXISTS app_event(
 constexpr const char* selectPurchaseSql = "SELECT 1 FROM purchase WHERE transaction_id = ?1";
 constexpr const char* insertPurchaseSql =
     "INSERT INTO purchase(transaction_id, device_id, product_id, amount, purchased_at) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* insertTokenSql =
+    "INSERT INTO receipt_token(transaction_id, token) VALUES (?1, ?2) ON CONFLICT(transaction_id) DO NOTHING";
+constexpr const char* selectTokenSql = "SELECT token FROM receipt_token WHERE transaction_id = ?1";
 constexpr const char* insertAppEventSql =
     "INSERT INTO app_event(device_id, name, parameters, at) VALUES (?1, ?2, ?3, ?4)";
 
@@ -335,6 +342,8 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
         return {{{kAuthenticationError, kNotAuthorized}}};
     }
     busy_ = false;
+    bool claimedElsewhere = false;
+    if (BackendErrors claim = claimReceipt(request, claimedElsewhere); !claim.empty()) return {claim};
     if (sqlite3_exec(file_.db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return {databaseError("start an event")};
     if (!requestId.empty()) {
@@ -351,7 +360,7 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
             return answer;
         }
     }
-    BackendAnswer answer = applyEvent(deviceId, request, earned);
+    BackendAnswer answer = applyEvent(deviceId, request, earned, claimedElsewhere);
     // A failure of the file itself is not the request's answer: nothing is kept, so a resend can succeed.
     if (answer.errors.count(kBackendFileError)) {
         sqlite3_exec(file_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -372,7 +381,7 @@ BackendAnswer LocalBackend::logEvent(std::string_view deviceId, const LogEventRe
 }
 
 BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEventRequest& request,
-                                       std::optional<AchievementEarnedMessage>& earned) {
+                                       std::optional<AchievementEarnedMessage>& earned, bool claimedElsewhere) {
     const std::string& key = request.eventKey;
     if (key == kCoinsAddEvent) {
         const auto amount = integerAttribute(request, "amount");
@@ -391,13 +400,55 @@ BackendAnswer LocalBackend::applyEvent(std::string_view deviceId, const LogEvent
         if (sqlite3_changes(file_.db()) > 0) earned = AchievementEarnedMessage{*name, *name, {}};
         return {};
     }
-    for (const auto& p : packages_)
-        if (p.eventName == key) return grantPackage(deviceId, p, request);
+    if (const ProductSource* package = packageOf(key)) return grantPackage(deviceId, *package, request, claimedElsewhere);
     return {{{"eventKey", "UNRECOGNISED"}}};
 }
 
+const ProductSource* LocalBackend::packageOf(const std::string& eventKey) const {
+    for (const auto& p : packages_)
+        if (p.eventName == eventKey) return &p;
+    return nullptr;
+}
+
+BackendErrors LocalBackend::claimReceipt(const LogEventRequest& request, bool& elsewhere) {
+    elsewhere = false;
+    if (storeAccountPath_.empty() || config_.receiptKey.empty() || !packageOf(request.eventKey)) return {};
+    const auto text = textAttribute(request, "receipt");
+    const std::optional<Receipt> receipt = text ? parseReceipt(*text, nullptr) : std::nullopt;
+    // What is not a receipt of the store is refused by the grant itself.
+    if (!receipt || !verifyReceipt(*receipt, config_.receiptKey)) return {};
+    const std::string& transaction = receipt->transactionId;
+    SqliteStatement keep(file_.statement(insertTokenSql));
+    if (keep.text(1, transaction).text(2, makeRandomId()).step() != SQLITE_DONE)
+        return databaseError("keep the claim of transaction " + transaction);
+    SqliteStatement read(file_.statement(selectTokenSql));
+    if (read.text(1, transaction).step() != SQLITE_ROW)
+        return databaseError("read the claim of transaction " + transaction);
+    const std::string token = read.columnText(0);
+    if (!storeAccount_) storeAccount_ = std::make_unique<StoreLedger>(storeAccountPath_, log_);
+    switch (storeAccount_->claimReceipt(transaction, token)) {
+    case StoreLedger::Claim::Mine:
+        return {};
+    case StoreLedger::Claim::Others:
+        elsewhere = true;
+        return {};
+    case StoreLedger::Claim::Busy:
+        busy_ = true;
+        return {{kBackendFileError, kBusyFile}};
+    case StoreLedger::Claim::Failed:
+        break;
+    }
+    // Not applied: the store keeps the sale and it is tried again.
+    const std::string reason = "the store account's record " +
+                               (storeAccount_->problem().empty() ? storeAccount_->location() + ": " +
+                                                                       storeAccount_->errorMessage()
+                                                                 : storeAccount_->problem());
+    log_.write("backend: could not claim transaction " + transaction + " in " + reason);
+    return {{kBackendFileError, reason}};
+}
+
 BackendAnswer LocalBackend::grantPackage(std::string_view deviceId, const ProductSource& package,
-                                         const LogEventRequest& request) {
+                                         const LogEventRequest& request, bool claimedElsewhere) {
     const auto text = textAttribute(request, "receipt");
     if (!text) return {{{"receipt", "REQUIRED"}}};
     std::string error;
@@ -413,6 +464,11 @@ BackendAnswer LocalBackend::grantPackage(std::string_view deviceId, const Produc
         return {{{"receipt", "INVALID_SIGNATURE"}}};
     }
     if (receipt->productId != package.id) return {{{"receipt", "WRONG_PRODUCT"}}};
+    if (claimedElsewhere) {
+        log_.write("backend: transaction " + receipt->transactionId +
+                   " was granted on another data folder of the store account");
+        return {{{"receipt", "ALREADY_USED"}}};
+    }
     SqliteStatement used(file_.statement(selectPurchaseSql));
     const int rc = used.text(1, receipt->transactionId).step();
     if (rc == SQLITE_ROW) return {{{"receipt", "ALREADY_USED"}}};

@@ -5,10 +5,12 @@
 #include "store/sqlite_file.h"
 #include "services/backend_client.h"
 #include "services/product_source.h"
+#include "services/store_ledger.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,9 @@ class LocalBackend {
     const std::string& deviceId() const { return deviceId_; }
     bool persistent() const { return file_.persistent(); }
     const std::string& location() const { return file_.location(); }
+    // The store account's ledger, shared by every data folder that buys on it: a receipt is granted on
+    // the one whose backend claims it there first. Without one, only this file's own grants are looked at.
+    void claimReceiptsIn(std::string storeAccountPath) { storeAccountPath_ = std::move(storeAccountPath); }
     // Why the package set cannot be served ("" when it can).
     const std::string& packagesError() const { return packagesError_; }
 
@@ -102,12 +107,18 @@ class LocalBackend {
 
     std::optional<int64_t> balanceOf(std::string_view deviceId, bool& failed);
     BackendAnswer applyEvent(std::string_view deviceId, const LogEventRequest& request,
-                             std::optional<AchievementEarnedMessage>& earned);
+                             std::optional<AchievementEarnedMessage>& earned, bool claimedElsewhere);
+    const ProductSource* packageOf(const std::string& eventKey) const;
+    // Claims a coin package's receipt in the store account's record before it is granted: the claim's
+    // token is kept in this file first, so a grant cut short here is finished by this file's next try.
+    // Errors when neither the claim nor its absence could be learnt; `elsewhere` when another backend
+    // applied it.
+    BackendErrors claimReceipt(const LogEventRequest& request, bool& elsewhere);
     BackendAnswer changeBalance(std::string_view deviceId, int64_t amount);
     // A coin package event: granted only for a receipt the store signed, for that package, whose
     // transaction has not been granted before; the amount is the package list's.
     BackendAnswer grantPackage(std::string_view deviceId, const ProductSource& package,
-                               const LogEventRequest& request);
+                               const LogEventRequest& request, bool claimedElsewhere);
     void addLaterTables();
     bool recordEvent(std::string_view deviceId, const LogEventRequest& request, std::string_view requestId);
     BackendErrors databaseError(std::string_view what);
@@ -119,6 +130,8 @@ class LocalBackend {
     std::vector<ProductSource> packages_; // in member order p1 ... p4
     std::string packagesError_;
     bool busy_ = false;
+    std::string storeAccountPath_;
+    std::unique_ptr<StoreLedger> storeAccount_; // opened at the first grant
 };
 
 // A new random identifier (128 bits as hex); these are ids, not game randomness.

@@ -180,12 +180,16 @@ void LocalBackendClient::sendScriptMessage(ScriptMessage message) {
 }
 
 std::unique_ptr<BackendClient> createGameBackendClient(BackendMode mode, const std::string& dataDir,
-                                                       Engine& engine, std::string receiptKey) {
+                                                       Engine& engine, std::string receiptKey,
+                                                       std::string storeAccount) {
     LocalBackendConfig config;
     config.receiptKey = std::move(receiptKey);
     config.databasePath = LocalBackend::fileIn(dataDir).string();
     config.packagesFile = LocalBackend::packagesFileIn(engine.resources().root());
-    return std::make_unique<LocalBackendClient>(std::move(config), mode, engine.log(), engine.time());
+    auto client = std::make_unique<LocalBackendClient>(std::move(config), mode, engine.log(), engine.time());
+    if (!storeAccount.empty() && storeAccount != SqliteFile::memoryPath)
+        client->backend().claimReceiptsIn(std::move(storeAccount));
+    return client;
 }
 
 } // namespace quarro

@@ -71,8 +71,10 @@ class LocalBackendClient : public BackendClient {
 };
 
 // The game's backend client for the `--backend` choice: the backend file in `dataDir`, the package set
-// from the engine's assets, receipts checked with `receiptKey`.
+// from the engine's assets, receipts checked with `receiptKey` and claimed in the store account's
+// ledger `storeAccount` (none when empty).
 std::unique_ptr<BackendClient> createGameBackendClient(BackendMode mode, const std::string& dataDir,
-                                                       Engine& engine, std::string receiptKey = {});
+                                                       Engine& engine, std::string receiptKey = {},
+                                                       std::string storeAccount = {});
 
 } // namespace quarro

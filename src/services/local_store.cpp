@@ -1,11 +1,13 @@
 // The local store: its catalogue file, the sheet, transaction ids, signed receipts and the account ledger.
 #include "services/local_store.h"
+#include "engine/whole_file.h"
+#include "engine/resources.h"
 
 #include "engine/engine.h"
 #include "engine/json.h"
 #include "services/local_backend.h"
 #include "store/epoch.h"
-#include "store/sqlite_file.h"
+#include "services/store_ledger.h"
 
 #include <fstream>
 #include <iterator>
@@ -131,70 +133,16 @@ const std::string& inLanguage(const std::map<std::string, std::string>& texts, c
     return it != texts.end() ? it->second : texts.at("English");
 }
 
-// ---- The ledger file ----
-
-// Run inside the transaction that makes the file.
-constexpr const char* createLedgerSql = R"(
-CREATE TABLE purchase(
-    transaction_id TEXT NOT NULL PRIMARY KEY,
-    product_id     TEXT NOT NULL,
-    product_type   TEXT NOT NULL CHECK (product_type IN ('consumable', 'nonConsumable', 'subscription')),
-    purchased_at   INTEGER NOT NULL,
-    receipt        TEXT NOT NULL
-);
-PRAGMA user_version = 1;
-)";
-
-bool ledgerTablesMatch(sqlite3* db, SqliteProblem& problem) {
-    SqliteStatement shape(
-        db, "SELECT group_concat(name, ' ') FROM (SELECT name FROM pragma_table_info('purchase') ORDER BY cid)");
-    if (shape.step() != SQLITE_ROW || shape.columnText(0) != "transaction_id product_id product_type purchased_at receipt") {
-        problem = {true, "has no purchase table of the expected shape"};
-        return false;
-    }
-    return true;
-}
-
-constexpr SqliteStoreKind ledgerKind{
-    .logPrefix = "store",
-    .contents = "the store account's purchases",
-    .freshStart = "started a fresh store ledger",
-    .keptInMemory = "the store account's purchases are kept in memory for this run and will not be saved",
-    .schemaVersion = 1,
-    .createSql = createLedgerSql,
-    .createdWhat = "the ledger table",
-    .tablesMatch = ledgerTablesMatch,
-    .preparedAtOpen = {},
-};
-
-const char* typeName(ProductType type) {
-    switch (type) {
-    case ProductType::Consumable:
-        return "consumable";
-    case ProductType::NonConsumable:
-        return "nonConsumable";
-    case ProductType::Subscription:
-        return "subscription";
-    }
-    return "consumable";
-}
-
-constexpr const char* insertPurchaseSql =
-    "INSERT INTO purchase(transaction_id, product_id, product_type, purchased_at, receipt) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* selectOwnedSql = "SELECT 1 FROM purchase WHERE product_id = ?1 AND product_type = 'nonConsumable'";
-constexpr const char* selectOwnedAllSql =
-    "SELECT product_id, transaction_id, receipt FROM purchase WHERE product_type = 'nonConsumable' ORDER BY rowid";
-
 } // namespace
 
 std::optional<StoreCatalogue> readStoreCatalogue(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(file, Resources::maxTextBytes, reason);
+    if (!text) {
+        error = file.string() + ": " + reason;
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    json::Result parsed = json::parse(text);
+    json::Result parsed = json::parse(*text);
     if (!parsed.ok()) {
         error = file.string() + ": " + parsed.error;
         return std::nullopt;
@@ -223,6 +171,7 @@ void LocalStore::initialize(std::vector<ProductDefinition> definitions, Purchase
         later([](PurchaseListener& l) { l.OnInitializeFailed(InitializationFailureReason::NoProductsAvailable); });
         return;
     }
+    const bool canSell = openLedger();
     products_.clear();
     for (const ProductDefinition& definition : definitions) {
         const CatalogueProduct* found = nullptr;
@@ -234,11 +183,11 @@ void LocalStore::initialize(std::vector<ProductDefinition> definitions, Purchase
         }
         if (found->type != definition.type)
             engine().log().write("store: product " + definition.id + " is registered as " +
-                                 typeName(definition.type) + " but sold as " + typeName(found->type));
+                                 productTypeName(definition.type) + " but sold as " + productTypeName(found->type));
         StoreProduct product;
         product.id = found->id;
         product.type = found->type;
-        product.availableToPurchase = found->type == definition.type && !config.receiptKey.empty();
+        product.availableToPurchase = found->type == definition.type && !config.receiptKey.empty() && canSell;
         product.localizedPriceString = inLanguage(found->price, config.language);
         product.localizedTitle = inLanguage(found->title, config.language);
         product.localizedDescription = inLanguage(found->description, config.language);
@@ -248,17 +197,34 @@ void LocalStore::initialize(std::vector<ProductDefinition> definitions, Purchase
         engine().log().write("store: no receipt key is configured; nothing can be bought");
     initialized_ = true;
     later([](PurchaseListener& l) { l.OnInitialized(); });
+    // Sales of an earlier run whose delivery never reached the backend go out again now, and every frame
+    // after until they are applied.
+    if (canSell)
+        for (const StoreLedger::Sale& sale : ledger_->pendingDeliveries()) {
+            StoreProduct pending = productOfSale(sale);
+            pending.redelivery = true;
+            pending_.push_back({std::move(pending), 0});
+        }
 }
 
 bool LocalStore::openLedger() {
-    if (ledger_) return ledger_->db() != nullptr;
-    std::error_code ec;
-    const std::filesystem::path path(config.ledgerPath);
-    if (config.ledgerPath != SqliteFile::memoryPath && path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
-    ledger_ = std::make_unique<SqliteFile>(config.ledgerPath, ledgerKind, engine().log());
-    if (!ledger_->db()) engine().log().write("store: no ledger can be kept; purchasing is unavailable");
-    return ledger_->db() != nullptr;
+    if (!ledger_) {
+        ledger_ = std::make_unique<StoreLedger>(config.ledgerPath, engine().log());
+        if (!ledger_->problem().empty())
+            engine().log().write("store: the store account's record cannot be kept (" + ledger_->problem() +
+                                 "); nothing is sold until it can");
+    }
+    return ledger_->problem().empty();
+}
+
+StoreProduct LocalStore::productOfSale(const StoreLedger::Sale& sale) const {
+    StoreProduct p;
+    if (const StoreProduct* known = product(sale.productId)) p = *known;
+    p.id = sale.productId;
+    p.type = sale.type;
+    p.transactionId = sale.transactionId;
+    p.receipt = sale.receipt;
+    return p;
 }
 
 void LocalStore::forgetListener(const PurchaseListener& listener) {
@@ -272,12 +238,6 @@ const StoreProduct* LocalStore::product(const std::string& id) const {
     for (const StoreProduct& p : products_)
         if (p.id == id) return &p;
     return nullptr;
-}
-
-bool LocalStore::owns(const std::string& productId) {
-    if (!openLedger()) return false;
-    SqliteStatement select(ledger_->statement(selectOwnedSql));
-    return select.text(1, productId).step() == SQLITE_ROW;
 }
 
 void LocalStore::fail(const std::string& id, PurchaseFailureReason reason) {
@@ -297,10 +257,15 @@ const SheetTexts* LocalStore::sheetTexts() const {
 
 void LocalStore::initiatePurchase(const std::string& id) {
     if (!initialized_) return fail(id, PurchaseFailureReason::PurchasingUnavailable);
+    if (!openLedger()) {
+        engine().log().write("store: " + id + " is not sold: the store account's record cannot be kept (" +
+                             ledger_->problem() + ")");
+        return fail(id, PurchaseFailureReason::PurchasingUnavailable);
+    }
     if (buying_) return fail(id, PurchaseFailureReason::ExistingPurchasePending);
     const StoreProduct* p = product(id);
     if (!p || !p->availableToPurchase) return fail(id, PurchaseFailureReason::ProductUnavailable);
-    if (p->type == ProductType::NonConsumable && owns(id)) {
+    if (p->type == ProductType::NonConsumable && ledger_->owns(id)) {
         engine().log().write("store: " + id + " is already owned by this store account; restore it instead");
         return fail(id, PurchaseFailureReason::DuplicateTransaction);
     }
@@ -344,45 +309,77 @@ void LocalStore::confirm() {
     buying_.reset();
     const StoreProduct* p = product(id);
     if (!p) return fail(id, PurchaseFailureReason::ProductUnavailable);
-    std::optional<StoreProduct> bought = completePurchase(*p);
-    if (!bought) return fail(id, PurchaseFailureReason::Unknown);
-    unconfirmed_.push_back(bought->transactionId);
-    later([delivered = *bought](PurchaseListener& l) { l.ProcessPurchase(delivered); });
+    PurchaseFailureReason reason = PurchaseFailureReason::Unknown;
+    std::optional<StoreProduct> bought = completePurchase(*p, reason);
+    if (!bought) return fail(id, reason);
+    deliver(*bought);
 }
 
-std::optional<StoreProduct> LocalStore::completePurchase(const StoreProduct& p) {
-    if (!openLedger()) return std::nullopt;
+void LocalStore::deliver(const StoreProduct& p) {
+    unconfirmed_.push_back(p.transactionId);
+    later([delivered = p](PurchaseListener& l) { l.ProcessPurchase(delivered); });
+}
+
+std::optional<StoreProduct> LocalStore::completePurchase(const StoreProduct& p, PurchaseFailureReason& reason) {
+    StoreLedger::Sale sale{{}, p.id, p.type, {}};
     Receipt receipt;
     receipt.productId = p.id;
     receipt.purchasedAt = Epoch::Current();
     // A random id that the ledger's primary key has never held; a clash (never seen) draws again.
     for (int attempt = 0; attempt < 4; ++attempt) {
         receipt.transactionId = "LS-" + makeRandomId();
-        const std::string text = signReceipt(receipt, config.receiptKey);
-        if (text.empty()) break;
-        SqliteStatement insert(ledger_->statement(insertPurchaseSql));
-        const int rc = insert.text(1, receipt.transactionId)
-                           .text(2, p.id)
-                           .text(3, typeName(p.type))
-                           .integer(4, receipt.purchasedAt)
-                           .text(5, text)
-                           .step();
-        if (rc == SQLITE_DONE) {
-            StoreProduct bought = p;
-            bought.transactionId = receipt.transactionId;
-            bought.receipt = text;
-            engine().log().write("store: sold " + p.id + " as transaction " + receipt.transactionId);
+        sale.transactionId = receipt.transactionId;
+        sale.receipt = signReceipt(receipt, config.receiptKey);
+        if (sale.receipt.empty()) break;
+        const StoreLedger::Recorded recorded = ledger_->recordSale(sale, receipt.purchasedAt);
+        if (recorded == StoreLedger::Recorded::Yes) {
+            StoreProduct bought = productOfSale(sale);
+            engine().log().write("store: sold " + p.id + " as transaction " + sale.transactionId);
+            pending_.push_back({bought, 0});
             return bought;
         }
-        if (rc != SQLITE_CONSTRAINT) break;
+        if (recorded == StoreLedger::Recorded::OwnedAlready) {
+            engine().log().write("store: " + p.id + " is already owned by this store account; restore it instead");
+            reason = PurchaseFailureReason::DuplicateTransaction;
+            return std::nullopt;
+        }
+        if (recorded != StoreLedger::Recorded::Clash) break;
     }
     engine().log().write("store: could not record the purchase of " + p.id + " in " + ledger_->location() + ": " +
-                         ledger_->errorMessage("the ledger is not open"));
+                         ledger_->errorMessage() + "; nothing is sold");
     return std::nullopt;
 }
 
+LocalStore::Pending* LocalStore::pendingOf(const std::string& transactionId) {
+    for (Pending& p : pending_)
+        if (p.product.transactionId == transactionId) return &p;
+    return nullptr;
+}
+
 void LocalStore::confirmPendingPurchase(const StoreProduct& p) {
+    settle(p, false);
+}
+
+void LocalStore::deliveryFailed(const StoreProduct& p, bool refused) {
+    if (refused) return settle(p, true);
     std::erase(unconfirmed_, p.transactionId);
+    // Tried again a little later, not in a burst against a backend that is not there.
+    if (Pending* pending = pendingOf(p.transactionId)) pending->retryIn = kRedeliverySeconds;
+}
+
+void LocalStore::settle(const StoreProduct& p, bool refused) {
+    std::erase(unconfirmed_, p.transactionId);
+    Pending* pending = pendingOf(p.transactionId);
+    if (!pending) return;
+    if (refused)
+        engine().log().write("store: the delivery of transaction " + p.transactionId + " (" + p.id +
+                             ") was refused by the backend; it is not delivered again");
+    if (ledger_ && ledger_->markDelivered(p.transactionId, refused)) {
+        std::erase_if(pending_, [&](const Pending& q) { return q.product.transactionId == p.transactionId; });
+        return;
+    }
+    // Not written (the file is held): written in a later frame; until then it is not delivered again.
+    pending->settled = refused ? Settled::Refused : Settled::Delivered;
 }
 
 int LocalStore::restorePurchases() {
@@ -391,14 +388,8 @@ int LocalStore::restorePurchases() {
         return 0;
     }
     int restored = 0;
-    SqliteStatement select(ledger_->statement(selectOwnedAllSql));
-    while (select.step() == SQLITE_ROW) {
-        StoreProduct delivered;
-        if (const StoreProduct* known = product(select.columnText(0))) delivered = *known;
-        delivered.id = select.columnText(0);
-        delivered.type = ProductType::NonConsumable;
-        delivered.transactionId = select.columnText(1);
-        delivered.receipt = select.columnText(2);
+    for (const StoreLedger::Sale& sale : ledger_->ownedOnce()) {
+        StoreProduct delivered = productOfSale(sale);
         unconfirmed_.push_back(delivered.transactionId);
         later([delivered](PurchaseListener& l) { l.ProcessPurchase(delivered); });
         ++restored;
@@ -408,7 +399,25 @@ int LocalStore::restorePurchases() {
     return restored;
 }
 
-void LocalStore::update(float) {
+void LocalStore::redeliver(float dt) {
+    if (!listener_) return;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (p.settled != Settled::No) {
+            if (ledger_->markDelivered(p.product.transactionId, p.settled == Settled::Refused))
+                pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i--));
+            continue;
+        }
+        if (std::find(unconfirmed_.begin(), unconfirmed_.end(), p.product.transactionId) != unconfirmed_.end())
+            continue;
+        p.retryIn -= dt;
+        if (p.retryIn > 0) continue;
+        p.product.redelivery = true;
+        deliver(p.product);
+    }
+}
+
+void LocalStore::update(float dt) {
     if (answerSheetNextFrame_) {
         answerSheetNextFrame_ = false;
         if (config.sheet == SheetAnswer::Confirm)
@@ -416,6 +425,7 @@ void LocalStore::update(float) {
         else
             cancel();
     }
+    redeliver(dt);
     std::deque<std::function<void(PurchaseListener&)>> due;
     due.swap(reports_);
     for (auto& report : due)

@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "services/purchase_service.h"
 #include "services/receipt.h"
+#include "services/store_ledger.h"
 
 #include <deque>
 #include <filesystem>
@@ -19,7 +20,6 @@
 namespace quarro {
 
 class Log;
-class SqliteFile;
 
 // How the confirmation sheet is answered: by the player, or at once (for scripted runs and tests).
 enum class SheetAnswer { Ask, Confirm, Cancel };
@@ -46,7 +46,8 @@ std::optional<StoreCatalogue> readStoreCatalogue(const std::filesystem::path& fi
 
 struct LocalStoreConfig {
     std::filesystem::path catalogueFile; // assets/Store/catalogue.json in the shipped game
-    // The store account's ledger; ":memory:" for an account of this run only.
+    // The store account's ledger; ":memory:" for an account of this run only. When the file named here
+    // cannot be used, nothing is sold (a sale the record cannot keep could never be restored).
     std::string ledgerPath = ":memory:";
     std::string receiptKey; // the store signs receipts with it; empty: nothing can be bought
     std::string language = "English";
@@ -54,11 +55,15 @@ struct LocalStoreConfig {
 };
 
 // Every completed purchase gets a transaction id the ledger has never held and a receipt signed with the
-// configured key. A non-consumable product the account owns is not sold again; restoring delivers it
-// anew. Nothing is bought without the sheet's Confirm.
+// configured key, and is recorded with its delivery pending. A delivery the game could not get applied
+// (`deliveryFailed`) is made again a second later, and every sale still pending at the start is made
+// again then, until the game confirms it. A non-consumable product the account owns is not sold again;
+// restoring delivers it anew. Nothing is bought without the sheet's Confirm.
 class LocalStore : public PurchaseService {
   public:
-    static constexpr const char* kLedgerFileName = "quarro-store-ledger.sqlite3";
+    static constexpr const char* kLedgerFileName = StoreLedger::kFileName;
+    // How long a delivery that did not reach the backend waits before it is made again.
+    static constexpr float kRedeliverySeconds = 1.0f;
 
     LocalStore();
     ~LocalStore() override;
@@ -79,6 +84,7 @@ class LocalStore : public PurchaseService {
     const StoreProduct* product(const std::string& id) const override;
     void initiatePurchase(const std::string& id) override;
     void confirmPendingPurchase(const StoreProduct& product) override;
+    void deliveryFailed(const StoreProduct& product, bool refused) override;
     int restorePurchases() override;
 
     // The sheet's buttons.
@@ -88,13 +94,26 @@ class LocalStore : public PurchaseService {
     bool sheetOpen() const { return sheet && sheet->shown(); }
     // Purchases delivered and not yet confirmed by the game.
     size_t unconfirmed() const { return unconfirmed_.size(); }
+    // Sales whose delivery the game has not confirmed yet, this run's and earlier runs'.
+    size_t pendingDeliveries() const { return pending_.size(); }
 
     void update(float dt) override;
 
   private:
+    enum class Settled { No, Delivered, Refused };
+    struct Pending {
+        StoreProduct product;
+        float retryIn = 0;
+        Settled settled = Settled::No; // settled, and not yet written to the ledger
+    };
+
     bool openLedger();
-    bool owns(const std::string& productId);
-    std::optional<StoreProduct> completePurchase(const StoreProduct& product);
+    StoreProduct productOfSale(const StoreLedger::Sale& sale) const;
+    std::optional<StoreProduct> completePurchase(const StoreProduct& product, PurchaseFailureReason& reason);
+    void deliver(const StoreProduct& product);
+    void settle(const StoreProduct& product, bool refused);
+    Pending* pendingOf(const std::string& transactionId);
+    void redeliver(float dt);
     void fail(const std::string& id, PurchaseFailureReason reason);
     void later(std::function<void(PurchaseListener&)> report);
     void closeSheet();
@@ -104,7 +123,8 @@ class LocalStore : public PurchaseService {
     bool initialized_ = false;
     std::vector<StoreProduct> products_;
     std::optional<StoreCatalogue> catalogue_;
-    std::unique_ptr<SqliteFile> ledger_;
+    std::unique_ptr<StoreLedger> ledger_;
+    std::vector<Pending> pending_;
     std::optional<std::string> buying_; // the product on the sheet
     std::vector<std::string> unconfirmed_;
     std::deque<std::function<void(PurchaseListener&)>> reports_;

@@ -1,5 +1,7 @@
 // Reading and writing coin package records by field name.
 #include "services/product_source.h"
+#include "engine/whole_file.h"
+#include "engine/resources.h"
 
 #include "services/backend_client.h"
 #include "services/json_text.h"
@@ -40,10 +42,10 @@ std::string readPackageSet(const std::filesystem::path& file, std::vector<Produc
         packages.clear();
         return file.string() + ": " + reason;
     };
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("cannot be read");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    json::Result parsed = json::parse(text);
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(file, Resources::maxTextBytes, reason);
+    if (!text) return fail(reason);
+    json::Result parsed = json::parse(*text);
     if (!parsed.ok()) return fail(parsed.error);
     if (parsed.value->type() != json::Type::Object)
         return fail(std::string("expected an object of packages, found ") +

@@ -44,6 +44,9 @@ struct StoreProduct {
     std::string localizedDescription;
     std::string transactionId; // of the purchase being delivered
     std::string receipt;       // its receipt text, signed by the store
+    // A sale of an earlier moment delivered again because its first delivery did not reach the backend:
+    // granted without showing the purchase again.
+    bool redelivery = false;
 };
 
 // What the purchase service reports, on the main thread, in a frame after the call that caused it.
@@ -69,6 +72,9 @@ class PurchaseService : public Component {
     virtual void initiatePurchase(const std::string& id) = 0;
     // The game has granted what was bought; nothing is left pending.
     virtual void confirmPendingPurchase(const StoreProduct& product) = 0;
+    // The grant did not happen: not reached (the service delivers it again later), or `refused` by the
+    // backend for good (it is not delivered again).
+    virtual void deliveryFailed(const StoreProduct& product, bool refused) = 0;
     // Delivers every non-consumable product the store account owns again, through ProcessPurchase.
     // Returns how many.
     virtual int restorePurchases() = 0;

@@ -1,5 +1,6 @@
 // Purchase receipts signed with HMAC-SHA-256 and read with the game's JSON reader.
 #include "services/receipt.h"
+#include "engine/whole_file.h"
 
 #include "engine/json.h"
 #include "services/json_text.h"
@@ -113,12 +114,13 @@ bool verifyReceipt(const Receipt& receipt, std::string_view key) {
 }
 
 std::optional<std::string> readReceiptKey(const std::filesystem::path& file, std::string* error) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        if (error) *error = file.string() + ": the receipt key cannot be read";
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(file, kMaxReceiptKeyFileBytes, reason);
+    if (!text || text->empty()) {
+        if (error) *error = file.string() + ": the receipt key " + (text ? "cannot be read (the file is empty)" : reason);
         return std::nullopt;
     }
+    std::string line = text->substr(0, text->find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) {
         if (error) *error = file.string() + ": the receipt key (its first line) is empty";

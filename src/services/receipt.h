@@ -45,6 +45,8 @@ bool verifyReceipt(const Receipt& receipt, std::string_view key);
 // The signing key of the store and the backend is configuration: a file whose first line is the key
 // (assets/Store/receipt.key in the shipped game is the development key). Nothing when the file cannot be
 // read or its first line is empty; `error` then names the file and the reason.
+// A key file holds one line; anything longer than this is not a key file.
+inline constexpr uintmax_t kMaxReceiptKeyFileBytes = 4096;
 std::optional<std::string> readReceiptKey(const std::filesystem::path& file, std::string* error);
 
 } // namespace quarro

@@ -1,5 +1,7 @@
 // Reading and checking the services' configuration file.
 #include "services/services_config.h"
+#include "engine/whole_file.h"
+#include "engine/resources.h"
 
 #include "engine/json.h"
 
@@ -40,14 +42,13 @@ std::filesystem::path servicesConfigFileIn(const std::filesystem::path& assetsRo
 }
 
 std::optional<ServicesConfig> readServicesConfig(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string reason;
+    const std::optional<std::string> text = readWholeFile(file, Resources::maxTextBytes, reason);
+    if (!text) {
+        error = file.string() + ": " + reason;
         return std::nullopt;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string reason;
-    std::optional<ServicesConfig> config = json::parseInto<ServicesConfig>(text, reason);
+    std::optional<ServicesConfig> config = json::parseInto<ServicesConfig>(*text, reason);
     if (config) {
         if (!sevenDigits(config->adGameId))
             reason = "adGameId: expected seven decimal digits, not \"" + config->adGameId + "\"";

@@ -124,6 +124,17 @@ void UserService::buyCoinRequest(const std::string& eventkey, const std::string&
                       coinEventReply("buyCoinRequest", "Coin paketi ekleme sırasında hata"));
 }
 
+void UserService::deliverPurchase(const std::string& eventkey, const std::string& receipt,
+                                  BackendClient::Reply<BackendAnswer> answered) {
+    client_->logEvent({eventkey, {{"receipt", receipt}}, false},
+                      [this, answered = std::move(answered)](const BackendAnswer& answer) {
+                          if (answer.errors.count("receipt"))
+                              reportError("deliverPurchase", "Coin paketi ekleme sırasında hata", answer.errors);
+                          if (answered) answered(answer);
+                          accountDetailRequest();
+                      });
+}
+
 void UserService::addAchievement(const std::string& name) {
     client_->logEvent({kAddAchievementEvent, {{"name", name}}, false}, [this](const BackendAnswer& answer) {
         if (answer.hasErrors())

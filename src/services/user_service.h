@@ -41,6 +41,11 @@ class UserService : public Component {
     // `receipt` is the store's receipt of the purchase, sent as the attribute "receipt" when given: a
     // server grants a package only for a receipt it can verify.
     void buyCoinRequest(const std::string& eventkey, const std::string& receipt = "");
+    // A purchase's delivery: sent once, not kept, since the store keeps the sale until the backend has
+    // applied it and sends it again. `answered` hears the answer; a refusal of the receipt is reported
+    // as an error, a backend that was not reached is not (the store tries again).
+    void deliverPurchase(const std::string& eventkey, const std::string& receipt,
+                         BackendClient::Reply<BackendAnswer> answered);
     void addAchievement(const std::string& name);
     void errorLog(const std::string& methodName, const std::string& manuelMessage,
                   const std::string& systemMessage);

@@ -13,6 +13,31 @@ namespace {
 
 // Clips are a few hundred kilobytes; anything far beyond that is not an intro clip.
 constexpr uintmax_t kMaxClipBytes = 64u * 1024u * 1024u;
+// The largest picture shown, and the largest coded frame around it: the picture plus its offset (at most
+// 255 pixels each way) rounded up to whole 16-pixel blocks. The decoder allocates for the frame, so the
+// frame is checked before it is made.
+constexpr uint32_t kMaxPicture = 4096;
+constexpr uint32_t kMaxFrame = kMaxPicture + 256 + 16;
+
+// Why the header's sizes cannot be shown ("" when they can).
+std::string sizeProblem(const th_info& info, double fps) {
+    const auto size = [](uint32_t w, uint32_t h) { return std::to_string(w) + "x" + std::to_string(h); };
+    if (info.frame_width == 0 || info.frame_height == 0 || info.frame_width > kMaxFrame ||
+        info.frame_height > kMaxFrame)
+        return "a coded frame of " + size(info.frame_width, info.frame_height) + " is beyond " +
+               size(kMaxFrame, kMaxFrame);
+    if (info.pic_width == 0 || info.pic_height == 0 || info.pic_width > kMaxPicture || info.pic_height > kMaxPicture ||
+        !(fps > 0 && fps <= 240))
+        return "a picture of " + size(info.pic_width, info.pic_height) + " at " + std::to_string(fps) +
+               " frames per second cannot be shown";
+    if (uint64_t(info.pic_x) + info.pic_width > info.frame_width ||
+        uint64_t(info.pic_y) + info.pic_height > info.frame_height)
+        return "its picture (" + size(info.pic_width, info.pic_height) + " at " + std::to_string(info.pic_x) + "," +
+               std::to_string(info.pic_y) + ") lies outside its frame of " + size(info.frame_width, info.frame_height);
+    if (info.pixel_fmt != TH_PF_420 && info.pixel_fmt != TH_PF_422 && info.pixel_fmt != TH_PF_444)
+        return "its pixel format " + std::to_string(int(info.pixel_fmt)) + " is none of 4:2:0, 4:2:2, 4:4:4";
+    return "";
+}
 
 uint8_t clampByte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -136,16 +161,14 @@ std::unique_ptr<TheoraClip> TheoraClip::fromBytes(std::vector<uint8_t> bytes, co
         error = name + ": " + why;
         return nullptr;
     }
-    clip->width_ = static_cast<int>(c.info.pic_width);
-    clip->height_ = static_cast<int>(c.info.pic_height);
     if (c.info.fps_denominator > 0)
         clip->fps_ = static_cast<double>(c.info.fps_numerator) / static_cast<double>(c.info.fps_denominator);
-    if (clip->width_ <= 0 || clip->height_ <= 0 || clip->width_ > 4096 || clip->height_ > 4096 ||
-        !(clip->fps_ > 0 && clip->fps_ <= 240)) {
-        error = name + ": a picture of " + std::to_string(clip->width_) + "x" + std::to_string(clip->height_) +
-                " at " + std::to_string(clip->fps_) + " frames per second cannot be shown";
+    if (const std::string problem = sizeProblem(c.info, clip->fps_); !problem.empty()) {
+        error = name + ": " + problem;
         return nullptr;
     }
+    clip->width_ = static_cast<int>(c.info.pic_width);
+    clip->height_ = static_cast<int>(c.info.pic_height);
     if (!clip->resetDecoder()) {
         error = name + ": the Theora decoder refuses its headers";
         return nullptr;

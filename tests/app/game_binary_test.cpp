@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <vector>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <fstream>
 #include <iterator>
@@ -432,6 +434,48 @@ TEST_F(GameBinary, ASecondGameOnTheSameDataFolderLeavesTheStoresAlone) {
     ProgramRun next = run("", "--headless --quit-after 0.1 " + dataDir());
     EXPECT_EQ(next.code, 0) << next.output;
     EXPECT_TRUE(fs::exists(data / "quarro-settings.sqlite3"));
+}
+
+// A lock file that cannot be taken keeps the game out as a held one does, with a line naming the file;
+// a symbolic link in its place is never followed, so nothing is made outside the folder.
+TEST_F(GameBinary, ALockThatCannotBeTakenKeepsTheGameOutAndNoLinkIsFollowed) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& lock, const fs::path& outside)> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directories(lock / "inside"); },
+         "Is a directory"},
+        {"a dangling link", [](const fs::path& lock, const fs::path& outside) { fs::create_symlink(outside, lock); },
+         "it is a symbolic link"},
+        {"a link to a file outside",
+         [](const fs::path& lock, const fs::path& outside) {
+             std::ofstream(outside) << "kept";
+             fs::create_symlink(outside, lock);
+         },
+         "it is a symbolic link"},
+        {"a pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
+         "it is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = dir / "data", lock = data / "quarro.lock", outside = dir / "outside.lock";
+        fs::remove_all(data);
+        fs::remove_all(outside);
+        fs::create_directories(data);
+        c.make(lock, outside);
+        const bool outsideExisted = fs::exists(outside);
+        ProgramRun r = run("", "--headless --quit-after 0.1 " + dataDir());
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_EQ(r.output.rfind("quarro: cannot take the lock file " + lock.string() + ": ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(c.why), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(data / "quarro-settings.sqlite3"));
+        EXPECT_EQ(fs::exists(outside), outsideExisted) << "nothing made outside the folder";
+        if (outsideExisted) {
+            std::ifstream in(outside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // Kill loop: starts the game on one data folder again and again, kills it with SIGKILL at a random
 // moment while it wins a level and buys hints, and after every kill checks that both stores are whole,
 // that progress never went down, that the coin balance is never negative and equals the starting coins
-// plus every change the backend applied, and that nothing was moved aside.
+// plus every change the backend applied, and that nothing was moved aside. With --purchases the game
+// buys coin packages instead, on a store account of the loop's own, and every sale must be granted
+// exactly once: no grant without its sale, no delivered sale without its grant, and after a last uncut
+// run no sale left ungranted.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -31,7 +34,16 @@ constexpr const char* usage =
     "  --data-dir DIR     the data folder to use; it is emptied first (default: a fresh temporary one)\n"
     "  --seed N           seed of the kill moments (default: random; printed)\n"
     "  --max-delay-ms MS  latest kill after the start (default: a little more than one uncut run takes,\n"
-    "                     timed on a folder of its own before the first cycle)\n";
+    "                     timed on a folder of its own before the first cycle)\n"
+    "  --purchases        buy coin packages in the shop, and check every sale is granted exactly once\n";
+
+// Level 1, the shop opened from the menu, three coin packages bought with the sheet confirming itself.
+constexpr const char* purchaseScript =
+    "wait 4\nkey Return\nwait 2\nclick Canvas/GamePanel/MenuButton\nwait 0.5\n"
+    "click Canvas/Menu/MainMenu/ButtonShop\nwait 0.5\n"
+    "click Canvas/Menu/Shop/Card/Products/Coins5\nwait 0.6\nclick Canvas/Menu/Shop/SuccessPanel/Card/OkButton\nwait 0.3\n"
+    "click Canvas/Menu/Shop/Card/Products/Coins5\nwait 0.6\nclick Canvas/Menu/Shop/SuccessPanel/Card/OkButton\nwait 0.3\n"
+    "click Canvas/Menu/Shop/Card/Products/Coins5\nwait 2\nquit\n";
 
 // Level 4 of the shipped assets (past the first levels, whose prompts hold the hint button back), from
 // its start: the introduction pressed away, a hint bought (the hint
@@ -104,12 +116,40 @@ std::string check(const fs::path& data, long& progress) {
                             "WHERE event_key = 'coinsAdd'",
                             "0"),
                 0);
+            const long granted = number(backend.one("SELECT coalesce(sum(amount), 0) FROM purchase", "0"), 0);
             if (balance < 0) problems += "negative balance " + std::to_string(balance) + "\n";
-            if (balance != 3 + changes)
+            if (balance != 3 + changes + granted)
                 problems += "balance " + std::to_string(balance) + " is not 3 + the applied changes (" +
-                            std::to_string(changes) + ")\n";
+                            std::to_string(changes) + ") + the granted packages (" + std::to_string(granted) + ")\n";
         }
     }
+    return problems;
+}
+
+// The store account's sales and the backend's grants: a grant without its sale, or a sale marked
+// delivered without its grant, is a problem; with `settled`, so is any sale not granted.
+std::string checkPurchases(const fs::path& data, const fs::path& ledgerFile, bool settled) {
+    const fs::path backendFile = data / "quarro-backend.sqlite3";
+    if (!fs::exists(ledgerFile) || !fs::exists(backendFile)) return "";
+    Db backend(backendFile);
+    if (!backend.db) return "";
+    const std::string attach = "ATTACH DATABASE '" + ledgerFile.string() + "' AS ledger";
+    if (sqlite3_exec(backend.db, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "";
+    std::string problems;
+    const auto count = [&](const char* what, const char* sql) {
+        const std::string n = backend.one(sql, "0");
+        if (n != "0") problems += n + " " + what + "\n";
+    };
+    count("grant(s) without a sale",
+          "SELECT count(*) FROM main.purchase g WHERE NOT EXISTS "
+          "(SELECT 1 FROM ledger.purchase s WHERE s.transaction_id = g.transaction_id)");
+    count("sale(s) marked delivered without a grant",
+          "SELECT count(*) FROM ledger.delivery d WHERE d.state = 'delivered' AND NOT EXISTS "
+          "(SELECT 1 FROM main.purchase g WHERE g.transaction_id = d.transaction_id)");
+    if (settled)
+        count("sale(s) never granted",
+              "SELECT count(*) FROM ledger.purchase s WHERE s.product_type = 'consumable' AND NOT EXISTS "
+              "(SELECT 1 FROM main.purchase g WHERE g.transaction_id = s.transaction_id)");
     return problems;
 }
 
@@ -120,6 +160,7 @@ int main(int argc, char** argv) {
     std::string game = (fs::canonical("/proc/self/exe").parent_path() / "quarro").string();
     std::string dataArg;
     unsigned long seed = std::random_device{}();
+    bool purchases = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -128,6 +169,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--cycles" && hasValue && (cycles = number(argv[++i], -1)) > 0) {
         } else if (a == "--max-delay-ms" && hasValue && (maxDelayMs = number(argv[++i], -1)) > 0) {
+        } else if (a == "--purchases") {
+            purchases = true;
         } else if (a == "--game" && hasValue) {
             game = argv[++i];
         } else if (a == "--data-dir" && hasValue) {
@@ -144,17 +187,26 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     const fs::path data = work / "data", scriptFile = work / "script.txt";
     fs::create_directories(data);
-    std::ofstream(scriptFile) << script;
+    // Each folder buys on a store account of its own, so the timing run's sales stay out of the check.
+    const auto ledgerOf = [&work](const fs::path& folder) { return work / (folder.filename().string() + "-store.sqlite3"); };
+    const fs::path ledgerFile = ledgerOf(data);
+    std::ofstream(scriptFile) << (purchases ? purchaseScript : script);
 
     // Starts the game on `folder` with the script; the child's pid.
     const auto start = [&](const fs::path& folder) {
+        const std::string ledger = ledgerOf(folder).string();
         const pid_t child = ::fork();
         if (child == 0) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", folder.c_str(), "--level", "4",
-                    "--input-script", scriptFile.c_str(), "--quit-after", "20", static_cast<char*>(nullptr));
+            if (purchases)
+                ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", folder.c_str(), "--level", "1",
+                        "--ads", "off", "--store-sheet", "confirm", "--store-account", ledger.c_str(),
+                        "--input-script", scriptFile.c_str(), "--quit-after", "30", static_cast<char*>(nullptr));
+            else
+                ::execl(game.c_str(), game.c_str(), "--headless", "--data-dir", folder.c_str(), "--level", "4",
+                        "--input-script", scriptFile.c_str(), "--quit-after", "20", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         return child;
@@ -195,9 +247,19 @@ int main(int argc, char** argv) {
             std::printf("cycle %ld: the game ended with status %d before the kill\n", cycle, status);
             ++failures;
         }
-        const std::string problems = check(data, progress);
+        const std::string problems = check(data, progress) + (purchases ? checkPurchases(data, ledgerFile, false) : "");
         if (!problems.empty()) {
             std::printf("cycle %ld (killed after %ld ms):\n%s", cycle, delay, problems.c_str());
+            ++failures;
+        }
+    }
+    if (purchases) {
+        // One run left to end by itself delivers whatever the kills left pending.
+        int status = 0;
+        ::waitpid(start(data), &status, 0);
+        const std::string problems = checkPurchases(data, ledgerFile, true);
+        if (!problems.empty()) {
+            std::printf("after the last uncut run:\n%s", problems.c_str());
             ++failures;
         }
     }

@@ -83,7 +83,8 @@ UserService& backendService(Scene& scene, const GameSceneSetup& setup) {
         client = std::make_unique<LocalBackendClient>(std::move(config), setup.backend, engine.log(),
                                                       engine.time());
     } else {
-        client = createGameBackendClient(setup.backend, setup.dataDir, engine, gameReceiptKey(engine, setup.services));
+        client = createGameBackendClient(setup.backend, setup.dataDir, engine, gameReceiptKey(engine, setup.services),
+                                         setup.services.storeLedger);
     }
     GameObject& holder = scene.createObject("BackendManager");
     return holder.addComponent<UserService>(GameScript::user, std::move(client));
