@@ -16,7 +16,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
           libsqlite3-dev sqlite3 libpng-dev libtheora-dev libogg-dev libssl-dev libdbus-1-dev dbus-daemon libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth
-          postgresql libpq-dev libcpp-httplib-dev openssl
+          postgresql libpq-dev libcpp-httplib-dev openssl libcli11-dev
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;

@@ -1,22 +1,17 @@
 // Parsing quarro-server's options and settings file, each error naming the option or field.
 #include "server_config.h"
 
+#include "engine/command_line.h"
 #include "engine/json.h"
+#include "engine/number_text.h"
 
 #include <arpa/inet.h>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 
 namespace quarro::server {
 
 namespace {
-
-template <class T> bool parseNumber(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && !text.empty();
-}
 
 std::string found(const json::Value& v) {
     return std::string(json::describe(v));
@@ -103,60 +98,45 @@ bool isLoopback(const std::string& address) {
 ServerOptions parseServerOptions(const std::vector<std::string>& args) {
     ServerOptions r;
     ServerConfig& c = r.config;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        if (name == "--help") {
-            r.help = true;
-            continue;
-        }
-        const bool takesValue = name == "--address" || name == "--port" || name == "--database" ||
-                                name == "--config" || name == "--port-file" || name == "--send-message" ||
-                                name == "--title" || name == "--summary";
-        if (!takesValue) {
-            r.error = "unknown option '" + name + "'";
-            return r;
-        }
-        if (i + 1 >= args.size()) {
-            r.error = name + " needs a value";
-            return r;
-        }
-        const std::string& v = args[++i];
-        if (name == "--address") {
-            in_addr v4{};
-            in6_addr v6{};
-            if (v != "localhost" && inet_pton(AF_INET, v.c_str(), &v4) != 1 && inet_pton(AF_INET6, v.c_str(), &v6) != 1) {
-                r.error = "--address must be an IPv4 or IPv6 address or 'localhost', not '" + v + "'";
-                return r;
-            }
-            c.address = v;
-        } else if (name == "--port") {
-            if (!parseNumber(v, c.port) || c.port < 0 || c.port > 65535) {
-                r.error = "--port must be a whole number from 0 to 65535, not '" + v + "'";
-                return r;
-            }
-        } else if (name == "--database") {
-            if (v.empty()) {
-                r.error = "--database needs a connection text";
-                return r;
-            }
-            c.database = v;
-        } else if (name == "--config") {
-            c.configFile = v;
-        } else if (name == "--port-file") {
-            c.portFile = v;
-        } else if (name == "--send-message") {
-            if (v.empty()) {
-                r.error = "--send-message needs the player's user id";
-                return r;
-            }
-            c.messageUserId = v;
-        } else if (name == "--title") {
-            c.messageTitle = v;
-        } else {
-            c.messageSummary = v;
-        }
-    }
-    if (!c.messageUserId && (!c.messageTitle.empty() || !c.messageSummary.empty()))
+    CommandLine line;
+    line.flag("--help", [&] { r.help = true; })
+        .option("--address",
+                [&](const std::string& v) {
+                    in_addr v4{};
+                    in6_addr v6{};
+                    if (v != "localhost" && inet_pton(AF_INET, v.c_str(), &v4) != 1 &&
+                        inet_pton(AF_INET6, v.c_str(), &v6) != 1)
+                        return "--address must be an IPv4 or IPv6 address or 'localhost', not " +
+                               quotedValue(v);
+                    c.address = v;
+                    return std::string();
+                })
+        .option("--port",
+                [&](const std::string& v) {
+                    const std::optional<int> port = parseWhole<int>(v);
+                    if (!port || *port < 0 || *port > 65535)
+                        return "--port must be a whole number from 0 to 65535, not " + quotedValue(v);
+                    c.port = *port;
+                    return std::string();
+                })
+        .option("--database",
+                [&](const std::string& v) {
+                    if (v.empty()) return std::string("--database needs a connection text");
+                    c.database = v;
+                    return std::string();
+                })
+        .option("--config", c.configFile)
+        .option("--port-file", c.portFile)
+        .option("--send-message",
+                [&](const std::string& v) {
+                    if (v.empty()) return std::string("--send-message needs the player's user id");
+                    c.messageUserId = v;
+                    return std::string();
+                })
+        .option("--title", c.messageTitle)
+        .option("--summary", c.messageSummary);
+    r.error = line.parse(args);
+    if (r.error.empty() && !c.messageUserId && (!c.messageTitle.empty() || !c.messageSummary.empty()))
         r.error = "--title and --summary belong to --send-message";
     return r;
 }

@@ -28,6 +28,22 @@ add_library(PkgConfig::DBUS INTERFACE IMPORTED)
 add_library(PkgConfig::GLES INTERFACE IMPORTED)
 set_target_properties(PkgConfig::GLES PROPERTIES INTERFACE_LINK_OPTIONS "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 
+# CLI11, the command-line reader, is header-only (Debian's libcli11-dev). The page's compiler must not see
+# the rest of /usr/include, so a folder of the build holds only a link to its CLI/ folder.
+find_path(QUARRO_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT QUARRO_CLI11_INCLUDE)
+  message(FATAL_ERROR "no CLI/CLI.hpp in /usr/include: install libcli11-dev")
+endif()
+set(QUARRO_WEB_CLI11 "${CMAKE_BINARY_DIR}/web-include/cli11")
+file(MAKE_DIRECTORY "${QUARRO_WEB_CLI11}")
+file(CREATE_LINK "${QUARRO_CLI11_INCLUDE}/CLI" "${QUARRO_WEB_CLI11}/CLI" SYMBOLIC)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${QUARRO_WEB_CLI11}")
+# CLI11 throws where a command line is bad, and the reader catches it; the page is otherwise built
+# without catching (a throw would stop it), so only that file is compiled to catch, and the pages link
+# the runtime it needs.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/engine/command_line.cpp" PROPERTIES COMPILE_OPTIONS -fexceptions)
+
 # A page is downloaded before it plays: the build aims at size (-Oz, also for the whole module when it is
 # linked), and only the code that runs every frame (the engine, the renderers, the clip decoder) is
 # compiled for speed; see the hot libraries in CMakeLists.txt.
@@ -54,7 +70,7 @@ add_custom_target(quarro_web_assets DEPENDS "${QUARRO_WEB_ASSETS}.stamp")
 # What every page links: a growing heap, the persistent file system, and the audio context that
 # resumes on the player's first gesture.
 set(QUARRO_WEB_LINK_OPTIONS
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js -fexceptions
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library-funcs.json"
   "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall]" -sEXIT_RUNTIME=0
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"

@@ -1,5 +1,7 @@
 // quarro-server-load: mixed traffic from simulated devices against a running quarro-server, with the
 // latency figures it saw; and the end-to-end time of single spends one after another.
+#include "engine/command_line.h"
+#include "engine/number_text.h"
 #include "protocol/backend_protocol.h"
 
 #include <httplib.h>
@@ -7,15 +9,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace quarro;
@@ -228,42 +232,52 @@ void singleSpends(const Settings& s, double pauseMs) {
     }
 }
 
-template <class T> bool number(const char* text, T& out) {
-    const char* end = text + std::char_traits<char>::length(text);
-    auto [ptr, ec] = std::from_chars(text, end, out);
-    return ec == std::errc() && ptr == end;
+constexpr const char* usage =
+    "usage: quarro-server-load --url URL [--devices 50] [--rate 1000] [--seconds 30] "
+    "[--spends 1000] [--spend-pause-ms 0] [--database CONNINFO]\n";
+
+// Reads the command line into `s`; "" or the refusal, which names the option and its value.
+std::string parse(int argc, char** argv, Settings& s) {
+    const auto bad = [](const std::string& name, const std::string& value) {
+        return "bad option " + quotedValue(name + " " + value);
+    };
+    // A number into `into` that `good` accepts.
+    const auto number = [bad](const char* name, auto& into, auto good) {
+        return [bad, name, &into, good](const std::string& value) {
+            using T = std::remove_reference_t<decltype(into)>;
+            std::optional<T> n;
+            if constexpr (std::is_integral_v<T>)
+                n = parseWhole<T>(value);
+            else if (const std::optional<double> d = parseDouble(value); d && std::isfinite(*d))
+                n = *d;
+            if (!n || !good(*n)) return bad(name, value);
+            into = *n;
+            return std::string();
+        };
+    };
+    const auto above0 = [](auto n) { return n > 0; };
+    const auto from0 = [](auto n) { return n >= 0; };
+    CommandLine::Wording wording;
+    wording.unknown = [](const std::string& quoted) { return "bad option " + quoted; };
+    wording.needsValue = [](const std::string& name) { return "bad option " + quotedValue(name); };
+    CommandLine line(wording);
+    line.option("--url", s.url)
+        .option("--devices", number("--devices", s.devices, above0))
+        .option("--rate", number("--rate", s.rate, above0))
+        .option("--seconds", number("--seconds", s.seconds, from0))
+        .option("--spends", number("--spends", s.spends, from0))
+        .option("--spend-pause-ms", number("--spend-pause-ms", s.spendPauseMs, from0))
+        .option("--database", s.database);
+    return line.parse(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     Settings s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        const char* value = i + 1 < argc ? argv[++i] : "";
-        bool good = true;
-        if (name == "--url")
-            s.url = value;
-        else if (name == "--devices")
-            good = number(value, s.devices) && s.devices > 0;
-        else if (name == "--rate")
-            good = number(value, s.rate) && s.rate > 0;
-        else if (name == "--seconds")
-            good = number(value, s.seconds) && s.seconds >= 0;
-        else if (name == "--spends")
-            good = number(value, s.spends) && s.spends >= 0;
-        else if (name == "--spend-pause-ms")
-            good = number(value, s.spendPauseMs) && s.spendPauseMs >= 0;
-        else if (name == "--database")
-            s.database = value;
-        else
-            good = false;
-        if (!good) {
-            std::fprintf(stderr, "quarro-server-load: bad option '%s %s'\nusage: quarro-server-load --url URL "
-                                 "[--devices 50] [--rate 1000] [--seconds 30] [--spends 1000] [--spend-pause-ms 0] [--database CONNINFO]\n",
-                         name.c_str(), value);
-            return 2;
-        }
+    if (const std::string error = parse(argc, argv, s); !error.empty()) {
+        std::fprintf(stderr, "quarro-server-load: %s\n%s", error.c_str(), usage);
+        return 2;
     }
     if (s.url.empty()) {
         std::fprintf(stderr, "quarro-server-load: --url is required\n");

@@ -1,12 +1,12 @@
 // Reading and checking the command line.
 #include "app/options.h"
+#include "engine/command_line.h"
 #include "engine/number_text.h"
 
 #ifdef QUARRO_NETWORK_BACKEND
 #include "netclient/http_backend_client.h"
 #endif
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -28,7 +28,8 @@ const char* usageText() {
            "  --max-fps N            at most N frames a second in a window (default: the display's rate,\n"
            "                         60 when unknown; 0: uncapped)\n"
            "  --no-frame-cache       redraw every layer of every frame instead of reusing what is unchanged\n"
-           "  --lang NAME            interface language instead of the device's (for example English)\n"
+           "  --lang NAME            interface language for this run, over the settings page's choice and the\n"
+           "                         device's (English, French, German, Russian, Spanish, Turkish)\n"
            "  --backend MODE         the coin account's backend: local (in the data folder, the default),\n"
            "                         offline (reported unreachable) or a quarro-server address\n"
            "                         (http://127.0.0.1:8380, https://host:port)\n"
@@ -48,8 +49,9 @@ const char* usageText() {
 namespace {
 
 template <class T> bool parseNumber(const std::string& s, T& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+    const std::optional<T> n = parseWhole<T>(s);
+    if (n) out = *n;
+    return n.has_value();
 }
 
 bool parseDecimal(const std::string& s, double& out) {
@@ -57,13 +59,6 @@ bool parseDecimal(const std::string& s, double& out) {
     if (!value || !std::isfinite(*value)) return false;
     out = *value;
     return true;
-}
-
-// A value in single quotes for an error line; a long one by its start only.
-std::string quotedValue(const std::string& v) {
-    constexpr size_t shown = 40;
-    if (v.size() <= shown) return "'" + v + "'";
-    return "'" + v.substr(0, shown) + "...' (" + std::to_string(v.size()) + " bytes)";
 }
 
 // Shorter frames would make --quit-after a wait of hours; 10,000 frames a second is plenty for any test.
@@ -136,7 +131,7 @@ const std::map<std::string, Spec>& specs() {
         {"--max-fps", {true, [](Options& o, const std::string& v) {
              int n;
              if (!parseNumber(v, n) || n < 0 || n > 1000)
-                 return "--max-fps must be a whole number of frames a second from 0 (uncapped) to 1000, not '" + v + "'";
+                 return "--max-fps must be a whole number of frames a second from 0 (uncapped) to 1000, not " + quotedValue(v);
              o.maxFps = n;
              return std::string();
          }}},
@@ -170,11 +165,11 @@ const std::map<std::string, Spec>& specs() {
              o.backendUrl = v;
              return std::string();
 #else
-             return "--backend must be local or offline in this build (it has no network client), not '" + v + "'";
+             return "--backend must be local or offline in this build (it has no network client), not " + quotedValue(v);
 #endif
          }}},
         {"--ads", {true, [](Options& o, const std::string& v) {
-             if (v != "on" && v != "off") return "--ads must be 'on' or 'off', not '" + v + "'";
+             if (v != "on" && v != "off") return "--ads must be 'on' or 'off', not " + quotedValue(v);
              o.ads = v == "on";
              return std::string();
          }}},
@@ -186,7 +181,7 @@ const std::map<std::string, Spec>& specs() {
              else if (v == "cancel")
                  o.storeSheet = SheetAnswer::Cancel;
              else
-                 return "--store-sheet must be 'ask', 'confirm' or 'cancel', not '" + v + "'";
+                 return "--store-sheet must be 'ask', 'confirm' or 'cancel', not " + quotedValue(v);
              return std::string();
          }}},
         {"--store-account", {true, [](Options& o, const std::string& v) {
@@ -197,12 +192,12 @@ const std::map<std::string, Spec>& specs() {
         {"--receipt-key", {true, [](Options& o, const std::string& v) {
              std::error_code ec;
              if (v.empty() || !std::filesystem::is_regular_file(v, ec))
-                 return "--receipt-key must be an existing file, not '" + v + "'";
+                 return "--receipt-key must be an existing file, not " + quotedValue(v);
              o.receiptKey = v;
              return std::string();
          }}},
         {"--links", {true, [](Options& o, const std::string& v) {
-             if (v != "open" && v != "record") return "--links must be 'open' or 'record', not '" + v + "'";
+             if (v != "open" && v != "record") return "--links must be 'open' or 'record', not " + quotedValue(v);
              o.recordLinks = v == "record";
              return std::string();
          }}},
@@ -230,32 +225,16 @@ const std::map<std::string, Spec>& specs() {
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
     ParseResult r;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        bool inlineValue = false;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inlineValue = true;
-        }
-        auto it = specs().find(name);
-        if (it == specs().end()) {
-            r.error = "unknown option " + quotedValue(args[i]);
-            return r;
-        }
-        if (it->second.takesValue && !inlineValue) {
-            if (i + 1 >= args.size()) {
-                r.error = name + " needs a value";
-                return r;
-            }
-            value = args[++i];
-        } else if (!it->second.takesValue && inlineValue) {
-            r.error = name + " takes no value";
-            return r;
-        }
-        r.error = it->second.set(r.options, value);
-        if (!r.error.empty()) return r;
+    CommandLine line;
+    for (const auto& [name, spec] : specs()) {
+        const Setter& set = spec.set;
+        if (spec.takesValue)
+            line.option(name, [&r, &set](const std::string& value) { return set(r.options, value); });
+        else
+            line.flag(name, [&r, &set] { set(r.options, ""); });
     }
+    r.error = line.parse(args);
+    if (!r.error.empty()) return r;
     if (r.options.hintReplay && !r.options.startLevel) {
         r.error = "--hint-replay needs --level: the hint path belongs to the level it plays";
         return r;

@@ -1,6 +1,7 @@
 // The network client's request queue, worker thread, availability, outbox resends and message polling.
 #include "netclient/http_backend_client.h"
 
+#include "engine/command_line.h"
 #include "engine/json.h"
 #include "engine/log.h"
 #include "protocol/backend_protocol.h"
@@ -34,7 +35,8 @@ std::string wireRequestId(const std::string& outboxId, const std::string& device
 
 std::string checkBackendUrl(const std::string& url) {
     const std::string refused =
-        "--backend must be 'local' or 'offline', or a server address such as http://127.0.0.1:8380, not '" + url + "'";
+        "--backend must be 'local' or 'offline', or a server address such as http://127.0.0.1:8380, not " +
+        quotedValue(url);
     std::string_view rest = url;
     if (rest.rfind("http://", 0) == 0)
         rest.remove_prefix(7);

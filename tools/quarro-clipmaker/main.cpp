@@ -2,14 +2,16 @@
 // it as an Ogg Theora intro clip ("assets/Videos/<n>.ogv").
 #include "board/preview_camera.h"
 #include "content/templates.h"
+#include "engine/command_line.h"
 #include "engine/engine.h"
-#include "level/level_file.h"
+#include "engine/number_text.h"
 #include "engine/render.h"
+#include "level/level_file.h"
 #include "platform/sdl_platform.h"
 #include "rules/simulation.h"
 #include "video/theora_writer.h"
 
-#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,48 +40,42 @@ struct Arguments {
     std::string out;
     std::filesystem::path assets = Resources::defaultRoot();
     int width = 480, height = 270, fps = 15, quality = 30;
+    bool help = false;
 };
 
-std::optional<int> readInt(std::string_view text) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--help") {
-            std::cout << usage;
-            std::exit(0);
-        }
-        if (i + 1 >= args.size()) return std::string(a) + " needs a value";
-        const std::string_view v = args[++i];
-        if (a == "--level") {
-            if (auto n = readInt(v); n && *n > 0) out.level = *n;
-            else return "--level wants a level number from 1";
-        } else if (a == "--out") {
-            out.out = std::string(v);
-        } else if (a == "--assets") {
-            out.assets = std::string(v);
-        } else if (a == "--size") {
-            const size_t x = v.find('x');
-            auto w = x == std::string_view::npos ? std::nullopt : readInt(v.substr(0, x));
-            auto h = x == std::string_view::npos ? std::nullopt : readInt(v.substr(x + 1));
-            if (!w || !h || *w < 16 || *h < 16) return "--size wants WxH";
-            out.width = *w;
-            out.height = *h;
-        } else if (a == "--fps") {
-            if (auto n = readInt(v); n && *n >= 1 && *n <= 60) out.fps = *n;
-            else return "--fps wants 1 to 60";
-        } else if (a == "--quality") {
-            if (auto n = readInt(v); n && *n >= 0 && *n <= 63) out.quality = *n;
-            else return "--quality wants 0 to 63";
-        } else {
-            return "unknown option " + std::string(a);
-        }
-    }
+std::string parse(const std::vector<std::string>& args, Arguments& out) {
+    // A whole number from `low` to `high` into `into`, else `refusal`.
+    const auto whole = [](int& into, int low, int high, const char* refusal) {
+        return [&into, low, high, refusal](const std::string& value) {
+            const std::optional<int> n = parseWhole<int>(value);
+            if (!n || *n < low || *n > high) return std::string(refusal);
+            into = *n;
+            return std::string();
+        };
+    };
+    CommandLine line;
+    line.flag("--help", [&] { out.help = true; })
+        .option("--level", whole(out.level, 1, INT_MAX, "--level wants a level number from 1"))
+        .option("--out", out.out)
+        .option("--assets",
+                [&](const std::string& value) {
+                    out.assets = value;
+                    return std::string();
+                })
+        .option("--size",
+                [&](const std::string& value) {
+                    const size_t x = value.find('x');
+                    const std::string_view text = value;
+                    auto w = x == std::string::npos ? std::nullopt : parseWhole<int>(text.substr(0, x));
+                    auto h = x == std::string::npos ? std::nullopt : parseWhole<int>(text.substr(x + 1));
+                    if (!w || !h || *w < 16 || *h < 16) return std::string("--size wants WxH");
+                    out.width = *w;
+                    out.height = *h;
+                    return std::string();
+                })
+        .option("--fps", whole(out.fps, 1, 60, "--fps wants 1 to 60"))
+        .option("--quality", whole(out.quality, 0, 63, "--quality wants 0 to 63"));
+    if (std::string error = line.parse(args); !error.empty() || out.help) return error;
     if (out.level <= 0) return "--level N is required";
     if (out.out.empty()) return "--out FILE is required";
     return {};
@@ -123,11 +119,15 @@ int fail(const std::string& reason) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     Arguments arguments;
     if (std::string error = parse(args, arguments); !error.empty()) {
         std::cerr << "quarro-clipmaker: " << error << '\n' << usage;
         return 2;
+    }
+    if (arguments.help) {
+        std::cout << usage;
+        return 0;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;

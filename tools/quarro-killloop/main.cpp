@@ -5,19 +5,22 @@
 // buys coin packages instead, on a store account of the loop's own, and every sale must be granted
 // exactly once: no grant without its sale, no delivered sale without its grant, and after a last uncut
 // run no sale left ungranted.
+#include "engine/command_line.h"
+#include "engine/number_text.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -82,9 +85,7 @@ struct Db {
 };
 
 long number(const std::string& text, long fallback) {
-    long v = fallback;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() ? v : fallback;
+    return quarro::parseWhole<long>(text).value_or(fallback);
 }
 
 // One problem per line, "" when the folder is as it must be. `progress` is the highest level seen so far.
@@ -161,26 +162,39 @@ int main(int argc, char** argv) {
     std::string dataArg;
     unsigned long seed = std::random_device{}();
     bool purchases = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (a == "--cycles" && hasValue && (cycles = number(argv[++i], -1)) > 0) {
-        } else if (a == "--max-delay-ms" && hasValue && (maxDelayMs = number(argv[++i], -1)) > 0) {
-        } else if (a == "--purchases") {
-            purchases = true;
-        } else if (a == "--game" && hasValue) {
-            game = argv[++i];
-        } else if (a == "--data-dir" && hasValue) {
-            dataArg = argv[++i];
-        } else if (a == "--seed" && hasValue && number(argv[i + 1], -1) >= 0) {
-            seed = static_cast<unsigned long>(number(argv[++i], 0));
-        } else {
-            std::fprintf(stderr, "quarro-killloop: bad option '%s'\n%s", a.c_str(), usage);
-            return 2;
-        }
+    bool help = false;
+    // Every refusal names the option, or the argument no option knows.
+    quarro::CommandLine::Wording wording;
+    wording.unknown = [](const std::string& quoted) { return "bad option " + quoted; };
+    wording.needsValue = [](const std::string& name) { return "bad option " + quarro::quotedValue(name); };
+    const auto positive = [](const char* name, long& into) {
+        return [name, &into](const std::string& value) {
+            const std::optional<long> n = quarro::parseWhole<long>(value);
+            if (!n || *n < 1) return "bad option " + quarro::quotedValue(name);
+            into = *n;
+            return std::string();
+        };
+    };
+    quarro::CommandLine line(wording);
+    line.flag("--help", [&] { help = true; })
+        .option("--cycles", positive("--cycles", cycles))
+        .option("--max-delay-ms", positive("--max-delay-ms", maxDelayMs))
+        .flag("--purchases", [&] { purchases = true; })
+        .option("--game", game)
+        .option("--data-dir", dataArg)
+        .option("--seed", [&](const std::string& value) {
+            const std::optional<unsigned long> n = quarro::parseWhole<unsigned long>(value);
+            if (!n) return "bad option " + quarro::quotedValue("--seed");
+            seed = *n;
+            return std::string();
+        });
+    if (const std::string error = line.parse(argc, argv); !error.empty()) {
+        std::fprintf(stderr, "quarro-killloop: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+    if (help) {
+        std::fputs(usage, stdout);
+        return 0;
     }
     const fs::path work = dataArg.empty() ? fs::temp_directory_path() / ("quarro-killloop-" + std::to_string(::getpid()))
                                           : fs::path(dataArg);

@@ -1,12 +1,12 @@
 // quarro-levelcheck: plays every shipped level by its hints and the tutorial by its script, checks the
 // language files, and says what failed.
 #include "content/templates.h"
+#include "engine/command_line.h"
 #include "engine/resources.h"
 #include "rules/level_check.h"
 
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -26,28 +26,26 @@ struct Arguments {
 };
 
 // Fills `out` from the command line; a non-empty result is the reason it was refused.
-std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
-    bool assetsSeen = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view option = args[i];
-        if (option == "--help" || option == "-h") {
-            out.help = true;
-        } else if (option == "--assets") {
-            if (assetsSeen) return "--assets is given more than once";
-            if (i + 1 >= args.size() || args[i + 1].empty()) return "--assets needs a folder";
-            assetsSeen = true;
-            out.assets = std::filesystem::path(args[++i]);
-        } else {
-            return "unknown option \"" + std::string(option) + "\"";
-        }
-    }
-    return {};
+std::string parse(const std::vector<std::string>& args, Arguments& out) {
+    CommandLine::Wording wording;
+    wording.quote = '"';
+    wording.needsValue = [](const std::string& name) { return name + " needs a folder"; };
+    CommandLine line(wording);
+    line.flag("--help,-h", [&] { out.help = true; })
+        .option("--assets",
+                [&](const std::string& folder) {
+                    if (folder.empty()) return std::string("--assets needs a folder");
+                    out.assets = folder;
+                    return std::string();
+                })
+        .once();
+    return line.parse(args);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     Arguments arguments;
     if (const std::string error = parse(args, arguments); !error.empty()) {
         std::cerr << "quarro-levelcheck: " << error << '\n' << usage;

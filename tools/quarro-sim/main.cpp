@@ -1,17 +1,15 @@
 // quarro-sim: plays a move sequence on a level file without a screen and prints what happened as JSON.
 #include "content/templates.h"
+#include "engine/command_line.h"
 #include "engine/number_text.h"
 #include "rules/simulation.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,72 +37,80 @@ std::optional<double> readSeconds(std::string_view text) {
     return value;
 }
 
-template <class Int> std::optional<Int> readWhole(std::string_view text) {
-    Int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // Fills `out` from the command line; a non-empty result is the reason it was refused.
-std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
-    std::map<std::string_view, int> seen;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view option = args[i];
-        if (option == "--help" || option == "-h") {
-            out.help = true;
-            continue;
-        }
-        static constexpr std::string_view withValue[] = {"--level", "--hints", "--moves",       "--input",
-                                                         "--interval", "--every", "--max-seconds", "--fps", "--seed"};
-        bool takesValue = false;
-        for (std::string_view known : withValue)
-            takesValue = takesValue || option == known;
-        if (!takesValue && option != "--walked") return "unknown option \"" + std::string(option) + "\"";
-        if (++seen[option] > 1) return std::string(option) + " is given more than once";
-        if (option == "--walked") {
-            out.options.walked = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) return std::string(option) + " needs a value";
-        const std::string_view value = args[++i];
-
-        if (option == "--level") {
-            out.level = value;
-        } else if (option == "--hints") {
-            out.hints = std::string(value);
-        } else if (option == "--moves") {
-            out.moves = std::string(value);
-        } else if (option == "--input") {
-            const std::optional<MoveInput> input = moveInputFromName(value);
-            if (!input) return "--input: \"" + std::string(value) + "\" is none of joystick, keys, swipe";
-            out.options.input = *input;
-        } else if (option == "--interval") {
-            const std::optional<double> seconds = readSeconds(value);
-            if (!seconds || *seconds < 0)
-                return "--interval: \"" + std::string(value) + "\" is not a number of seconds of 0 or more";
-            out.options.interval = static_cast<float>(*seconds);
-        } else if (option == "--every") {
-            const std::optional<double> seconds = readSeconds(value);
-            if (!seconds || *seconds <= 0)
-                return "--every: \"" + std::string(value) + "\" is not a number of seconds above 0";
-            out.options.every = static_cast<float>(*seconds);
-        } else if (option == "--max-seconds") {
-            const std::optional<double> seconds = readSeconds(value);
-            if (!seconds || *seconds <= 0)
-                return "--max-seconds: \"" + std::string(value) + "\" is not a number of seconds above 0";
-            out.options.maxSeconds = *seconds;
-        } else if (option == "--fps") {
-            const std::optional<int32_t> fps = readWhole<int32_t>(value);
-            if (!fps || *fps < 1 || *fps > 1000)
-                return "--fps: \"" + std::string(value) + "\" is not a whole number from 1 to 1000";
-            out.options.fps = *fps;
-        } else if (option == "--seed") {
-            const std::optional<uint64_t> seed = readWhole<uint64_t>(value);
-            if (!seed) return "--seed: \"" + std::string(value) + "\" is not a whole number of 0 or more";
-            out.options.seed = *seed;
-        }
-    }
+std::string parse(const std::vector<std::string>& args, Arguments& out) {
+    CommandLine::Wording wording;
+    wording.quote = '"';
+    CommandLine line(wording);
+    const auto seconds = [](const char* name, float& into, bool zero) {
+        return [name, &into, zero](const std::string& value) {
+            const std::optional<double> s = readSeconds(value);
+            if (!s || *s < 0 || (!zero && *s == 0))
+                return std::string(name) + ": " + quotedValue(value, '"') + " is not a number of seconds " +
+                       (zero ? "of 0 or more" : "above 0");
+            into = static_cast<float>(*s);
+            return std::string();
+        };
+    };
+    line.flag("--help,-h", [&] { out.help = true; })
+        .option("--level", out.level)
+        .once()
+        .option("--hints",
+                [&](const std::string& value) {
+                    out.hints = value;
+                    return std::string();
+                })
+        .once()
+        .option("--moves",
+                [&](const std::string& value) {
+                    out.moves = value;
+                    return std::string();
+                })
+        .once()
+        .option("--input",
+                [&](const std::string& value) {
+                    const std::optional<MoveInput> input = moveInputFromName(value);
+                    if (!input)
+                        return "--input: " + quotedValue(value, '"') + " is none of joystick, keys, swipe";
+                    out.options.input = *input;
+                    return std::string();
+                })
+        .once()
+        .flag("--walked", [&] { out.options.walked = true; })
+        .once()
+        .option("--interval", seconds("--interval", out.options.interval, true))
+        .once()
+        .option("--every", seconds("--every", out.options.every, false))
+        .once()
+        .option("--max-seconds",
+                [&](const std::string& value) {
+                    const std::optional<double> s = readSeconds(value);
+                    if (!s || *s <= 0)
+                        return "--max-seconds: " + quotedValue(value, '"') +
+                               " is not a number of seconds above 0";
+                    out.options.maxSeconds = *s;
+                    return std::string();
+                })
+        .once()
+        .option("--fps",
+                [&](const std::string& value) {
+                    const std::optional<int32_t> fps = parseWhole<int32_t>(value);
+                    if (!fps || *fps < 1 || *fps > 1000)
+                        return "--fps: " + quotedValue(value, '"') + " is not a whole number from 1 to 1000";
+                    out.options.fps = *fps;
+                    return std::string();
+                })
+        .once()
+        .option("--seed",
+                [&](const std::string& value) {
+                    const std::optional<uint64_t> seed = parseWhole<uint64_t>(value);
+                    if (!seed)
+                        return "--seed: " + quotedValue(value, '"') + " is not a whole number of 0 or more";
+                    out.options.seed = *seed;
+                    return std::string();
+                })
+        .once();
+    if (std::string error = line.parse(args); !error.empty()) return error;
     if (out.help) return {};
     if (out.level.empty()) return "--level FILE is required";
     if (!out.moves) return "--moves LETTERS is required";
@@ -123,7 +129,7 @@ int refuse(const std::string& reason) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     Arguments arguments;
     if (std::string error = parse(args, arguments); !error.empty()) return refuse(error);
     if (arguments.help) {

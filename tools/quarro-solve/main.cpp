@@ -1,6 +1,8 @@
 // quarro-solve: searches every board a level can reach by presses and says whether it can be won, in how
 // few presses and in how many ways.
 #include "content/templates.h"
+#include "engine/command_line.h"
+#include "engine/number_text.h"
 #include "engine/resources.h"
 #include "rules/solver.h"
 
@@ -9,10 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -38,39 +38,32 @@ struct Arguments {
     bool help = false;
 };
 
-std::optional<int64_t> readPositive(std::string_view text) {
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
-    return value;
-}
-
-std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
-    std::map<std::string_view, int> seen;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view option = args[i];
-        if (option == "--help" || option == "-h") {
-            out.help = true;
-        } else if (option == "--json") {
-            if (++seen[option] > 1) return "--json is given more than once";
-            out.json = true;
-        } else if (option == "--max-states" || option == "--cap") {
-            if (++seen[option] > 1) return std::string(option) + " is given more than once";
-            if (i + 1 >= args.size()) return std::string(option) + " needs a value";
-            const std::string_view value = args[++i];
-            const std::optional<int64_t> n = readPositive(value);
-            if (!n) return std::string(option) + ": \"" + std::string(value) + "\" is not a whole number of 1 or more";
-            if (option == "--max-states")
-                out.options.maxStates = *n;
-            else
-                out.options.cap = static_cast<uint64_t>(*n);
-        } else if (option.starts_with("-")) {
-            return "unknown option \"" + std::string(option) + "\"";
-        } else {
-            out.levels.emplace_back(option);
-        }
-    }
-    return {};
+std::string parse(const std::vector<std::string>& args, Arguments& out) {
+    CommandLine::Wording wording;
+    wording.quote = '"';
+    CommandLine line(wording);
+    const auto positive = [](const char* name, auto& into) {
+        return [name, &into](const std::string& value) {
+            const std::optional<int64_t> n = parseWhole<int64_t>(value);
+            if (!n || *n < 1)
+                return std::string(name) + ": " + quotedValue(value, '"') +
+                       " is not a whole number of 1 or more";
+            into = static_cast<std::remove_reference_t<decltype(into)>>(*n);
+            return std::string();
+        };
+    };
+    line.flag("--help,-h", [&] { out.help = true; })
+        .flag("--json", [&] { out.json = true; })
+        .once()
+        .option("--max-states", positive("--max-states", out.options.maxStates))
+        .once()
+        .option("--cap", positive("--cap", out.options.cap))
+        .once()
+        .plain([&](const std::string& file) {
+            out.levels.emplace_back(file);
+            return std::string();
+        });
+    return line.parse(args);
 }
 
 // The shipped levels by number, the tutorial last.
@@ -94,7 +87,7 @@ std::vector<std::filesystem::path> shippedLevels() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     Arguments arguments;
     if (const std::string error = parse(args, arguments); !error.empty()) {
         std::cerr << "quarro-solve: " << error << '\n' << usage;
