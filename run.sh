@@ -107,7 +107,7 @@ test)
     wait "$fuzzing" || fuzzed=$?
     [ "$killloop" -eq 0 ] && [ "$fuzzed" -eq 0 ]
     # The Debian package: lintian finds no error in it, and it plays a level from a scratch root.
-    "$0" package
+    bash ./run.sh package
     packaging/check-package.sh build/package/quarro_*.deb
     ;;
 fuzz)
