@@ -9,6 +9,8 @@
 #   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
 #                                  cluster (made on first use in build/server) and the server on it
 #   ./run.sh server-stop           stop that PostgreSQL cluster
+#   ./run.sh package               install what is missing, build build/package and make the Debian package
+#                                  build/package/quarro_VERSION_ARCH.deb, checked by lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,6 +24,10 @@ PACKAGES=(cmake ninja-build g++ pkg-config
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
 # fonttools cuts down the page's fonts; Chromium runs the browser test.
 WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils chromium)
+
+# The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
+# and its checks.
+PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream)
 
 install_missing() {
     local missing=()
@@ -97,9 +103,17 @@ test)
     fuzzing=$!
     killloop=0
     build/test/quarro-killloop --cycles 100 || killloop=$?
+    # The same loop while the game buys coin packages: every sale is granted exactly once.
+    build/test/quarro-killloop --purchases --cycles 100 || killloop=$?
     fuzzed=0
     wait "$fuzzing" || fuzzed=$?
-    [ "$killloop" -eq 0 ] && [ "$fuzzed" -eq 0 ]
+    if [ "$killloop" -ne 0 ] || [ "$fuzzed" -ne 0 ]; then
+        echo "run.sh test: the kill loop (exit $killloop) or the fuzzers (exit $fuzzed) failed" >&2
+        exit 1
+    fi
+    # The Debian package: lintian finds no error in it, and it plays a level from a scratch root.
+    bash ./run.sh package
+    packaging/check-package.sh build/package/quarro_*.deb
     ;;
 fuzz)
     install_missing
@@ -131,8 +145,24 @@ server)
 server-stop)
     server/pg.sh stop "$(pwd)/build/server/pgdata"
     ;;
+package)
+    install_missing "${PACKAGE_PACKAGES[@]}"
+    # Built with Debian's own hardening flags, the programs in /usr/games as Debian's games are.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF \
+        -DQUARRO_BUILD_BENCH=OFF -DQUARRO_INSTALL_BINDIR=games
+    cmake --build build/package -j "$jobs"
+    rm -f build/package/quarro_*.deb
+    (cd build/package && cpack -G DEB)
+    # Errors fail the command; warnings and notes are shown.
+    lintian --fail-on error build/package/quarro_*.deb
+    ls -l build/package/quarro_*.deb
+    ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop | ./run.sh package" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include "http_api.h"
 #include "migrations.h"
 #include "server_config.h"
+#include "engine/resources.h"
 #include "services/receipt.h"
 
 #include <httplib.h>
@@ -64,14 +65,17 @@ int main(int argc, char** argv) {
                         config.address,
                     2);
 
+    // The shipped files are found as the game finds its assets: $QUARRO_ASSETS, beside the program, or
+    // <prefix>/share/quarro.
+    const std::filesystem::path assets = Resources::defaultRoot();
     const std::string packagesFile = config.packagesFile.empty()
-                                         ? (std::filesystem::path(QUARRO_ASSETS_DIR) / "Backend" / "packages.json").string()
+                                         ? (assets / "Backend" / "packages.json").string()
                                          : config.packagesFile;
     std::vector<ProductSource> packages;
     if (auto error = readPackageSet(packagesFile, packages); !error.empty()) return fail(error, 2);
 
     const std::string keyFile = config.receiptKeyFile.empty()
-                                    ? (std::filesystem::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key").string()
+                                    ? (assets / "Store" / "receipt.key").string()
                                     : config.receiptKeyFile;
     std::string keyError;
     auto receiptKey = readReceiptKey(keyFile, &keyError);

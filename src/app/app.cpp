@@ -13,11 +13,13 @@
 #include <random>
 #include <thread>
 
+#include "app/data_folder.h"
 #include "app/data_folder_lock.h"
 #include "app/frame_pacer.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/input_script.h"
+#include "engine/resources.h"
 #include "store/settings_store.h"
 #include "level/language_name.h"
 #include "platform/device_language.h"
@@ -52,6 +54,18 @@ std::string resolveDataDir(const Options& o, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // The browser keeps this folder in its own storage between visits.
     if (dir.empty()) dir = browserDataDir;
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The desktop's own place, $XDG_DATA_HOME/quarro; an earlier version's folder is moved there.
+    if (dir.empty()) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (const auto current = userDataFolder(xdg, home); !current.empty()) {
+            std::string note;
+            dir = takeOverEarlierDataFolder(earlierDataFolder(xdg, home), current, note).string();
+            if (!note.empty()) std::fprintf(stderr, "quarro: %s\n", note.c_str());
+        }
+    }
 #endif
     if (dir.empty()) {
         char* pref = SDL_GetPrefPath("Quarro", "Quarro");
@@ -134,6 +148,16 @@ std::optional<int> App::start() {
             return 2;
         }
         script_ = std::make_unique<ScriptPlayer>(std::move(*parsed));
+    }
+    // Without its assets the game has nothing to show; it says where it looked.
+    {
+        std::error_code ec;
+        const std::filesystem::path assets = Resources::defaultRoot();
+        if (!std::filesystem::is_directory(assets / "Levels", ec)) {
+            std::fprintf(stderr, "quarro: no game assets in %s (it has no Levels folder); set %s to the assets folder\n",
+                         assets.string().c_str(), Resources::assetsVariable);
+            return 1;
+        }
     }
     std::string error;
     std::string dataDir = resolveDataDir(o, error);

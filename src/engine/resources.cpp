@@ -2,6 +2,7 @@
 #include "engine/resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -24,15 +25,36 @@ bool safeRelative(std::string_view path) {
 
 Resources::Resources(fs::path root) : root_(std::move(root)) {}
 
-fs::path Resources::defaultRoot() {
+fs::path Resources::findRoot(const char* overridden, const fs::path& executable, const fs::path& buildTreeAssets) {
+    if (overridden && *overridden) return fs::path(overridden);
     std::error_code ec;
-    // An installed game carries its assets beside the executable.
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = exe.parent_path() / "assets";
-        if (fs::is_directory(beside / "Levels", ec)) return beside;
+    auto holdsLevels = [&ec](const fs::path& root) { return fs::is_directory(root / "Levels", ec); };
+    if (!executable.empty()) {
+        const fs::path folder = executable.parent_path();
+        // Unpacked as one folder: the assets beside the executable.
+        if (fs::path beside = folder / "assets"; holdsLevels(beside)) return beside;
+        // Installed under a prefix: <prefix>/bin/quarro reads <prefix>/share/quarro.
+        fs::path shared = (folder / ".." / "share" / "quarro").lexically_normal();
+        if (holdsLevels(shared)) return shared;
+        if (buildTreeAssets.empty()) return shared; // where an installed game looks; messages name it
     }
-    return fs::path(QUARRO_ASSETS_DIR);
+    return buildTreeAssets;
+}
+
+fs::path Resources::defaultRoot() {
+#ifdef __EMSCRIPTEN__
+    // The page carries its assets in its packed file system.
+    return findRoot(std::getenv(assetsVariable), {}, QUARRO_ASSETS_DIR);
+#else
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return findRoot(std::getenv(assetsVariable), {}, QUARRO_ASSETS_DIR);
+    // Programs run from the build folder may read the source tree's assets; an installed copy never does.
+    const fs::path buildTree = fs::weakly_canonical(fs::path(QUARRO_BUILD_DIR), ec);
+    const fs::path relative = exe.lexically_relative(buildTree);
+    const bool inBuildTree = !ec && !relative.empty() && *relative.begin() != "..";
+    return findRoot(std::getenv(assetsVariable), exe, inBuildTree ? fs::path(QUARRO_ASSETS_DIR) : fs::path());
+#endif
 }
 
 std::optional<fs::path> Resources::find(std::string_view path, std::initializer_list<const char*> exts) const {

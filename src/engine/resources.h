@@ -31,7 +31,15 @@ public:
     std::vector<std::string> list(std::string_view folder) const;
 
     const std::filesystem::path& root() const { return root_; }
+    // The shipped assets of this program: findRoot() over $QUARRO_ASSETS and the running executable.
     static std::filesystem::path defaultRoot();
+    // The first of: `overridden` (the environment variable) when set and not empty; `<exe folder>/assets`
+    // and then `<exe folder>/../share/quarro` when either holds Levels/; else `buildTreeAssets` when given
+    // (a program run from its build folder), else the installed place. Without an executable, the
+    // build tree's folder.
+    static std::filesystem::path findRoot(const char* overridden, const std::filesystem::path& executable,
+                                          const std::filesystem::path& buildTreeAssets);
+    static constexpr const char* assetsVariable = "QUARRO_ASSETS";
 
     static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
 
