@@ -61,11 +61,12 @@ build_fuzzers() {
 build_web() {
     install_missing "${WEB_PACKAGES[@]}"
     command -v npm >/dev/null 2>&1 || install_missing npm
-    local sysroot="${QUARRO_WEB_CACHE:-$HOME/.cache/quarro-web}/sysroot"
-    web/build-deps.sh "$(dirname "$sysroot")"
-    # emscripten's optimiser finds its JavaScript parser among Debian's node modules.
-    export NODE_PATH=/usr/share/nodejs
-    emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_WEB_SYSROOT="$sysroot" \
+    local cache="${QUARRO_WEB_CACHE:-$HOME/.cache/quarro-web}"
+    web/build-deps.sh "$cache"
+    # The game's own link runs emscripten's tools too, with the same set-up as the libraries'.
+    . web/emscripten-env.sh
+    emscripten_env
+    emcmake cmake -S . -B build/web-build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_WEB_SYSROOT="$cache/sysroot" \
         -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >/dev/null
     cmake --build build/web-build -j "$jobs"
     mkdir -p build/web
