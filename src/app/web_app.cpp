@@ -74,6 +74,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE double quarro_game_time() {
     return quarro::running ? static_cast<double>(quarro::running->engine().time().unscaledTime) : -1.0;
 }
 
+// The name of the scene being played ("lobby", "game" ...), empty before the first one; lets the
+// page's tests tell whether a tap left the lobby.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quarro_scene_name() {
+    static std::string answer;
+    answer.clear();
+    if (quarro::running) {
+        if (quarro::Scene* scene = quarro::running->engine().activeScene()) answer = scene->name();
+    }
+    return answer.c_str();
+}
+
 // The centre of the shown button at a scene path, in canvas pixels from the top left, and whether
 // it takes a press now (1) or not (0, locked or behind a fade); an empty text when there is no such
 // shown button. Lets the page's tests press the game's controls like a player, by position.

@@ -129,13 +129,23 @@ async function press(page, path, seconds = 10) {
 const levelButton = (n) => `Canvas/LevelSelection/LevelScroll/Levels/Level${n}`;
 const inGame = 'Canvas/GamePanel/MenuButton';
 
+const sceneName = (page) => page.evaluate(() =>
+  typeof Module !== 'undefined' && Module.ccall && Module.calledRun ? Module.ccall('quarro_scene_name', 'string', [], []) : '');
+
 async function toLevelSelection(page) {
-  // The lobby answers a tap anywhere once it has drawn.
-  await until(page, 'first frame', () => page.evaluate(() => typeof Module !== 'undefined' && Module.quarroFirstFrame !== undefined), 20);
+  // The lobby answers a tap anywhere once it has drawn. On a busy machine the first tap can come
+  // before the lobby takes input; it is tapped again only while the lobby is still the scene, so no
+  // tap reaches the level selection.
+  await until(page, 'first frame', () => page.evaluate(() => typeof Module !== 'undefined' && Module.quarroFirstFrame !== undefined), 30);
   await page.waitForTimeout(1500);
   const box = await page.evaluate(() => { const b = Module.canvas.getBoundingClientRect(); return { x: b.width / 2, y: b.height / 2 }; });
-  await page.mouse.click(box.x, box.y, { delay: 150 });
-  const shown = await until(page, 'level selection', async () => (await control(page, levelButton(1))) !== null, 15);
+  for (let tap = 0; tap < 5; tap++) {
+    if (await sceneName(page) !== 'lobby') break;
+    if (tap > 0) console.log(`note: the lobby is tapped again (tap ${tap + 1})`);
+    await page.mouse.click(box.x, box.y, { delay: 150 });
+    if (await until(page, 'the lobby left', async () => (await sceneName(page)) !== 'lobby', 6)) break;
+  }
+  const shown = await until(page, 'level selection', async () => (await control(page, levelButton(1))) !== null, 30);
   // The row fades in and scrolls to the newest level before it takes a choice.
   await page.waitForTimeout(3000);
   return shown;
