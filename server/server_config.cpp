@@ -79,7 +79,7 @@ const char* serverUsage() {
            "  --port N              port to listen on, 0 for any free one (default 8380)\n"
            "  --database CONNINFO   the PostgreSQL database, as libpq connection text or URI\n"
            "                        (default \"dbname=quarro\")\n"
-           "  --config FILE         settings file (JSON), see the README\n"
+           "  --config FILE         settings file (JSON), see docs/server.md\n"
            "  --port-file FILE      once listening, write the port to FILE\n"
            "  --send-message USER_ID --title TEXT --summary TEXT\n"
            "                        queue a script message for that player and exit\n"
