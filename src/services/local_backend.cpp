@@ -227,18 +227,11 @@ LocalBackend::LocalBackend(LocalBackendConfig config, Log& log)
 LocalBackend::~LocalBackend() = default;
 
 void LocalBackend::addLaterTables() {
-    sqlite3* db = file_.db();
-    if (!db) return;
-    // Another copy of the game making the file at this moment holds it for a little while: wait for it
-    // as the opening does, then go back to the short wait of a frame.
-    sqlite3_busy_timeout(db, openBusyWaitMs);
-    char* message = nullptr;
-    const int made = sqlite3_exec(db, laterTablesSql, nullptr, nullptr, &message);
-    sqlite3_busy_timeout(db, frameBusyWaitMs);
-    if (made != SQLITE_OK)
-        log_.write("backend: could not add the purchase and app-event tables to " + location() + ": " +
-                   (message ? message : "unknown error") + "; no coin package can be granted");
-    sqlite3_free(message);
+    if (!file_.db()) return;
+    // Another copy of the game making the file at this moment holds it for a little while.
+    if (const std::string error = file_.execWaitingAsOpening(laterTablesSql); !error.empty())
+        log_.write("backend: could not add the purchase and app-event tables to " + location() + ": " + error +
+                   "; no coin package can be granted");
 }
 
 void LocalBackend::loadDeviceId() {

@@ -130,17 +130,11 @@ std::string StoreLedger::errorMessage() const {
 }
 
 bool StoreLedger::addLaterTables() {
-    sqlite3* db = file_->db();
-    // Another copy of the game may be adding them this moment: wait for it as the opening does.
-    sqlite3_busy_timeout(db, openBusyWaitMs);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, laterTablesSql, nullptr, nullptr, &message);
-    sqlite3_busy_timeout(db, frameBusyWaitMs);
-    if (rc != SQLITE_OK)
-        log_.write("store: could not add the delivery and claim tables to " + location() + ": " +
-                   (message ? message : "unknown error"));
-    sqlite3_free(message);
-    return rc == SQLITE_OK;
+    // Another copy of the game may be adding them this moment.
+    const std::string error = file_->execWaitingAsOpening(laterTablesSql);
+    if (!error.empty())
+        log_.write("store: could not add the delivery and claim tables to " + location() + ": " + error);
+    return error.empty();
 }
 
 StoreLedger::Recorded StoreLedger::recordSale(const Sale& sale, int64_t purchasedAt) {

@@ -345,6 +345,18 @@ void SqliteFile::close() {
     db_ = nullptr;
 }
 
+std::string SqliteFile::execWaitingAsOpening(const char* sql) {
+    if (!db_) return "the database is not open";
+    sqlite3_busy_timeout(db_, openBusyWaitMs);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    sqlite3_busy_timeout(db_, frameBusyWaitMs);
+    std::string error;
+    if (rc != SQLITE_OK) error = message ? message : "unknown error";
+    sqlite3_free(message);
+    return error;
+}
+
 sqlite3_stmt* SqliteFile::statement(const char* sql) {
     if (!db_) return nullptr;
     if (auto it = statements_.find(sql); it != statements_.end()) return it->second;

@@ -79,6 +79,11 @@ class SqliteFile {
     // SQLite's message for the last failure, or `whenClosed` when there is no database.
     const char* errorMessage(const char* whenClosed) const;
 
+    // Runs `sql` (statements that add what a later version keeps, say) waiting as the opening does for
+    // another copy of the game doing the same at this moment, then goes back to the short wait of a
+    // frame. "" when it worked, else SQLite's message.
+    std::string execWaitingAsOpening(const char* sql);
+
     // Prepared once and kept until the database closes; null when it cannot be prepared.
     sqlite3_stmt* statement(const char* sql);
 
