@@ -22,14 +22,17 @@ using namespace quarro;
 
 constexpr int exitNotAllSolvable = 1;
 constexpr int exitBadArguments = 2;
+constexpr int exitTooLarge = 3;
 
 constexpr const char* usage =
-    "usage: quarro-solve [--max-states N] [--cap N] [--json] [LEVEL_FILE ...]\n"
-    "  LEVEL_FILE      a level file to search (default: every level of the game's Levels folder)\n"
-    "  --max-states N  give up on a level after meeting N distinct boards (default 200000)\n"
-    "  --cap N         count shortest solutions up to N (default 1000)\n"
-    "  --json          print one JSON object instead of text\n"
-    "  --help          show this text\n";
+    "usage: quarro-solve [--max-states N] [--max-memory MIB] [--cap N] [--json] [LEVEL_FILE ...]\n"
+    "  LEVEL_FILE        a level file to search (default: every level of the game's Levels folder)\n"
+    "  --max-states N    give up on a level after meeting N distinct boards (default 200000)\n"
+    "  --max-memory MIB  give up on a level, \"too large to decide\", before its search holds more than\n"
+    "                    MIB mebibytes (default 256); exit 3 when that is the worst result\n"
+    "  --cap N           count shortest solutions up to N (default 1000)\n"
+    "  --json            print one JSON object instead of text\n"
+    "  --help            show this text\n";
 
 struct Arguments {
     std::vector<std::filesystem::path> levels;
@@ -54,7 +57,7 @@ std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
         } else if (option == "--json") {
             if (++seen[option] > 1) return "--json is given more than once";
             out.json = true;
-        } else if (option == "--max-states" || option == "--cap") {
+        } else if (option == "--max-states" || option == "--cap" || option == "--max-memory") {
             if (++seen[option] > 1) return std::string(option) + " is given more than once";
             if (i + 1 >= args.size()) return std::string(option) + " needs a value";
             const std::string_view value = args[++i];
@@ -62,6 +65,8 @@ std::string parse(const std::vector<std::string_view>& args, Arguments& out) {
             if (!n) return std::string(option) + ": \"" + std::string(value) + "\" is not a whole number of 1 or more";
             if (option == "--max-states")
                 out.options.maxStates = *n;
+            else if (option == "--max-memory")
+                out.options.maxBytes = static_cast<uint64_t>(std::min<int64_t>(*n, int64_t{1} << 40)) << 20;
             else
                 out.options.cap = static_cast<uint64_t>(*n);
         } else if (option.starts_with("-")) {
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
 
     const auto began = std::chrono::steady_clock::now();
     bool allSolvable = true;
+    bool anyTooLarge = false;
     int64_t totalStates = 0;
     JsonWriter json;
     json.beginObject().key("levels").beginArray();
@@ -131,7 +137,10 @@ int main(int argc, char** argv) {
         Solver solver(*simulations[i]);
         const SolveResult r = solver.solve(arguments.options);
         simulations[i].reset();
-        allSolvable = allSolvable && r.verdict == SolveVerdict::Solvable;
+        if (r.verdict == SolveVerdict::TooLarge)
+            anyTooLarge = true;
+        else
+            allSolvable = allSolvable && r.verdict == SolveVerdict::Solvable;
         totalStates += r.states;
         if (arguments.json) {
             json.beginObject();
@@ -149,6 +158,7 @@ int main(int argc, char** argv) {
                 json.key("example").null();
             }
             json.key("states").value(r.states);
+            json.key("bytes").value(r.bytes);
             json.key("seconds").value(r.seconds);
             json.endObject();
             continue;
@@ -176,5 +186,6 @@ int main(int argc, char** argv) {
                       static_cast<long long>(totalStates), seconds);
         std::cout << summary << '\n';
     }
-    return allSolvable ? 0 : exitNotAllSolvable;
+    if (!allSolvable) return exitNotAllSolvable;
+    return anyTooLarge ? exitTooLarge : 0;
 }
