@@ -319,6 +319,46 @@ bool BoardState::restore(BoardController& board) const {
     return true;
 }
 
+namespace {
+
+// What one allocation costs beside the bytes asked for: the allocator's header and its rounding.
+constexpr size_t kAllocationOverhead = 16;
+// Texts this short live inside the string itself.
+constexpr size_t kInlineText = 15;
+
+template <typename T>
+size_t listBytes(const std::vector<T>& list) {
+    return list.empty() ? 0 : list.size() * sizeof(T) + kAllocationOverhead;
+}
+
+size_t textBytes(const std::string& text) {
+    return text.size() > kInlineText ? text.size() + 1 + kAllocationOverhead : 0;
+}
+
+size_t textsBytes(const std::vector<std::string>& texts) {
+    size_t bytes = listBytes(texts);
+    for (const std::string& text : texts)
+        bytes += textBytes(text);
+    return bytes;
+}
+
+} // namespace
+
+size_t BoardState::heapBytes() const {
+    size_t bytes = listBytes(characters_) + listBytes(pieces_) + listBytes(waypoints_) + listBytes(grid_) +
+                   listBytes(deletedCubes_) + listBytes(moveConflict_) + listBytes(cubeMovingList_) +
+                   textsBytes(loadedHint_);
+    for (const Character& c : characters_)
+        bytes += textBytes(c.movementKey) + textsBytes(c.animationList) + listBytes(c.moveQueue) +
+                 listBytes(c.temporaryMoveQueue) + listBytes(c.recordRouteList) + listBytes(c.rideWaypoints) +
+                 listBytes(c.looks);
+    for (const Piece& p : pieces_)
+        bytes += listBytes(p.travelWaypoints) + listBytes(p.looks);
+    for (const DeletedCube& d : deletedCubes_)
+        bytes += textBytes(d.cubeCode);
+    return bytes;
+}
+
 BoardState BoardState::withoutLooks() const {
     BoardState copy = *this;
     for (Character& c : copy.characters_)

@@ -144,6 +144,11 @@ class BoardState {
     // another thread, for `transplantedOnto` there.
     BoardState withoutLooks() const;
 
+    // The bytes a copy of this state holds beyond its own size: every list and text it owns, each
+    // allocation with the allocator's bookkeeping. An estimate, for searches that keep many states
+    // within a budget; the materials of the looks are shared with the board and not counted.
+    size_t heapBytes() const;
+
     // Equal states describe the same board: the same objects, each with the same values.
     bool operator==(const BoardState&) const = default;
 

@@ -21,6 +21,12 @@ bool characterFalling(const GameScript& game) {
     return false;
 }
 
+// "64 MiB", or the bytes when the budget is not whole mebibytes.
+std::string budgetText(uint64_t bytes) {
+    constexpr uint64_t mebibyte = uint64_t{1} << 20;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 } // namespace
 
 void DeadEndNotice::onDestroy() {
@@ -89,7 +95,7 @@ void DeadEndNotice::update(float) {
         on_ = false;
 #endif
     }
-    if (!*on_ || game->selectedLevel <= 0) {
+    if (!*on_ || game->selectedLevel <= 0 || game->selectedLevel == tooLargeLevel_) {
         showNote(false);
         endWatch();
         return;
@@ -112,6 +118,15 @@ void DeadEndNotice::update(float) {
     if (question_ && game->levelInPlay() && !hintReplayRunning()) {
         if (const std::optional<DeadEndWatch::Answer> answer = watch_->answer(); answer && answer->question == *question_) {
             question_.reset();
+            if (answer->verdict == DeadEndVerdict::TooLarge) {
+                tooLargeLevel_ = game->selectedLevel;
+                engine().log().write("DeadEndNotice: level " + std::to_string(tooLargeLevel_) +
+                                     " is too large to decide within " + budgetText(searchOptions.maxBytes) +
+                                     "; it shows no dead-end note");
+                showNote(false);
+                endWatch();
+                return;
+            }
             if (answer->verdict == DeadEndVerdict::Winnable) showNote(false);
             if (answer->verdict == DeadEndVerdict::DeadEnd && !shownThisAttempt_) {
                 shownThisAttempt_ = true;

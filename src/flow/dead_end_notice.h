@@ -29,6 +29,8 @@ class SettingsStore;
 // A step that ends the level (a fall, a finish with pieces left) is never asked about: the game-over
 // panel tells the player, and a question still open is dropped. The hint replay asks nothing either.
 // A later answer that the board can be won again (the step was taken back) takes the note away.
+// A level too large to decide within the search's bytes is logged once and not watched again while
+// it is played: its next boards would be as large, and the search would only keep a core busy.
 class DeadEndNotice : public Component {
   public:
     // ---- Scene wiring ----
@@ -38,7 +40,7 @@ class DeadEndNotice : public Component {
     // The game's object templates, for the watch's own board.
     Simulation::TemplateSetup templates;
     // The search of each question; the watch stops it early for a newer question.
-    SolverOptions searchOptions;
+    SolverOptions searchOptions = deadEndSearchOptions();
     // Runs on each watch made, before its first question (tests hold its search back with it).
     std::function<void(DeadEndWatch&)> watchMade;
 
@@ -69,6 +71,8 @@ class DeadEndNotice : public Component {
     Handle<HintTest> hintReplay_;
     std::unique_ptr<DeadEndWatch> watch_;
     int32_t watchedLevel_ = 0;
+    // The level found too large to decide, watched no more; 0 for none.
+    int32_t tooLargeLevel_ = 0;
     std::optional<uint64_t> attempt_;
     std::optional<bool> on_;
     uint64_t askedChange_ = 0;

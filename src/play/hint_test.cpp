@@ -31,6 +31,7 @@ void HintTest::onEnable() {
 }
 
 void HintTest::onDisable() {
+    setReplaying(false);
     totalhint = 0;
     selectedHint = 0;
     engine().scheduler().cancel(*this, kTestCall);
@@ -46,6 +47,7 @@ bool HintTest::startHint() {
     selectedHintString = hintlist[static_cast<size_t>(selectedHint)];
     engine().log().write("Selected Hint: " + selectedHintString);
     dirList = toDirectionList(selectedHintString);
+    setReplaying(true);
     engine().scheduler().invokeRepeating(*this, kTestCall, kMoveInterval, kMoveInterval, [this] { test(); });
     return true;
 }
@@ -74,17 +76,24 @@ std::vector<std::string> HintTest::toDirectionList(std::string str) {
     return moves;
 }
 
+void HintTest::setReplaying(bool replaying) {
+    if (gameScript) gameScript->hintReplayPlaying = replaying;
+}
+
 bool HintTest::playersIsBusy() const {
     if (!gameScript) return false;
     for (const auto& character : gameScript->getPlayers())
         if (character)
-            if (auto* player = character->getComponent<PlayerBase>(); player && player->isPlayerWalking())
+            if (auto* player = character->getComponent<PlayerBase>();
+                player && (player->isPlayerWalking() || !player->moveQueue.empty() || player->paused))
                 return true;
     return false;
 }
 
 void HintTest::test() {
     if (dirList.empty()) {
+        // The last step has ended since its beat: the prompts are the board's again.
+        setReplaying(false);
         engine().scheduler().cancel(*this, kTestCall);
         return;
     }

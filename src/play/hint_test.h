@@ -14,7 +14,10 @@ class BoardRules;
 
 // Takes the board's hint paths when its object becomes active; `startHint` then plays path
 // `selectedHint` by pressing every character's joystick operation, mirrored characters getting the
-// opposite one so that they walk the path's direction.
+// opposite one so that they walk the path's direction. A beat that finds the board not taking a
+// move (a character walks or has a step queued, or a pause holds the board) passes and the move
+// waits for the next: no move is ever dropped. While the path plays, the board shows no tutorial
+// prompts (`BoardRules::hintReplayPlaying`), so no walk-through holds it.
 class HintTest : public Component {
   public:
     // Seconds of game time between two moves of the replay: a fixed beat, at rest or not.
@@ -38,7 +41,12 @@ class HintTest : public Component {
     bool startHint();
     void test();
     static std::vector<std::string> toDirectionList(std::string str);
+    // Whether a move given now would wait or be refused: a character walks, has a step queued or is
+    // paused.
     bool playersIsBusy() const;
+
+  private:
+    void setReplaying(bool replaying);
 };
 
 } // namespace quarro

@@ -496,7 +496,7 @@ void PlayerBase::unPauseAnimation() {
 // ---- The game scene's character --------------------------------------------------------------------
 
 TutorialPrompts* Player::tutorialController() const {
-    return gameScript ? gameScript->getTutorialController() : nullptr;
+    return gameScript && !gameScript->hintReplayPlaying ? gameScript->getTutorialController() : nullptr;
 }
 
 void Player::movePlayer(Vec3 direction) {

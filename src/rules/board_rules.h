@@ -50,6 +50,9 @@ class BoardRules : public BoardController {
     // Sound effects are on; every piece and character looks at it before playing one. The scene's
     // sound switch sets it.
     bool audioSoundOpen = true;
+    // A hint replay plays the board: the characters see no tutorial prompts, so the walk-throughs of
+    // the first levels neither open nor hold the board, and the path plays as it is written.
+    bool hintReplayPlaying = false;
 
     // ---- Board queries. None of them changes the board. ----
 

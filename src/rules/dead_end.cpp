@@ -6,6 +6,12 @@
 
 namespace quarro {
 
+SolverOptions deadEndSearchOptions() {
+    SolverOptions options;
+    options.maxBytes = kDeadEndWatchBytes;
+    return options;
+}
+
 DeadEndWatch::DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates,
                            SolverOptions options)
     : levelFile_(std::move(levelFile)), templates_(std::move(templates)), options_(options) {
@@ -87,6 +93,7 @@ void DeadEndWatch::work() {
         DeadEndVerdict verdict = DeadEndVerdict::Unknown;
         int64_t states = 0;
         double seconds = 0;
+        uint64_t bytes = 0;
         if (fresh) {
             if (const std::optional<BoardState> onOurs = asked.transplantedOnto(*fresh)) {
                 SolverOptions options = options_;
@@ -94,14 +101,16 @@ void DeadEndWatch::work() {
                 const SolveResult r = solver->solveFrom(*onOurs, options);
                 states = r.states;
                 seconds = r.seconds;
+                bytes = r.bytes;
                 if (r.verdict == SolveVerdict::Solvable) verdict = DeadEndVerdict::Winnable;
                 else if (r.verdict == SolveVerdict::Unsolvable) verdict = DeadEndVerdict::DeadEnd;
+                else if (r.verdict == SolveVerdict::TooLarge) verdict = DeadEndVerdict::TooLarge;
             }
         }
         {
             std::lock_guard lock(mutex_);
             searching_ = 0;
-            answer_ = Answer{question, verdict, states, seconds};
+            answer_ = Answer{question, verdict, states, seconds, bytes};
         }
         changed_.notify_all();
     }

@@ -25,7 +25,17 @@ enum class DeadEndVerdict {
     DeadEnd,
     // The search stopped at its limit, or the board could not be searched: nothing is known.
     Unknown,
+    // Deciding would take more memory than the watch's search may hold: nothing is known, and a
+    // later board of the same level is most likely as large.
+    TooLarge,
 };
+
+// The bytes a watch's search may hold when nothing else is asked: it runs beside the game, so far
+// less than the solver tool's.
+inline constexpr uint64_t kDeadEndWatchBytes = uint64_t{64} << 20;
+
+// The search a watch runs when nothing else is asked: the solver's board limit, the watch's bytes.
+SolverOptions deadEndSearchOptions();
 
 // The worker builds its own board from the level file, once; each question is a state captured from
 // the board in play, put onto the worker's board and searched from there. A new question replaces
@@ -34,7 +44,7 @@ enum class DeadEndVerdict {
 // it never holds up the thread that closes it for longer than one press of the search.
 class DeadEndWatch {
   public:
-    DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates, SolverOptions options = {});
+    DeadEndWatch(std::filesystem::path levelFile, Simulation::TemplateSetup templates, SolverOptions options = deadEndSearchOptions());
     ~DeadEndWatch();
     DeadEndWatch(const DeadEndWatch&) = delete;
     DeadEndWatch& operator=(const DeadEndWatch&) = delete;
@@ -49,6 +59,8 @@ class DeadEndWatch {
         // Boards the search met, and how long it took.
         int64_t states = 0;
         double seconds = 0;
+        // The most bytes the search held at once, by its own estimate.
+        uint64_t bytes = 0;
     };
     // The answer to the latest question once it is there; never waits.
     std::optional<Answer> answer() const;

@@ -372,6 +372,10 @@ class Checker {
             fail(file(levelPath), name + ": the search gave up after " + std::to_string(r.states) + " boards" +
                                       (solver.error().empty() ? "" : " (" + solver.error() + ")") +
                                       ", so it is not known to be solvable");
+        else if (r.verdict == SolveVerdict::TooLarge)
+            fail(file(levelPath), name + ": the search stopped at its memory budget of " +
+                                      std::to_string(options.maxBytes >> 20) + " MiB after " +
+                                      std::to_string(r.states) + " boards, so it is not known to be solvable");
         if (r.shortest && level.shortestMoves && *r.shortest < *level.shortestMoves - hintMargin)
             fail(file(levelPath), name + " is won in " + std::to_string(*r.shortest) + " presses (" + r.example +
                                       "), more than " + std::to_string(hintMargin) +

@@ -399,13 +399,14 @@ std::optional<SimulationResult> Simulation::run(const SimulationOptions& options
     };
 
     // The hint replay's beat: every `every` seconds a move is handed out, unless a character is still
-    // walking, when that beat passes and the move waits for the next.
+    // walking or has a step queued, when that beat passes and the move waits for the next.
     double nextBeat = options.every;
     auto onBeat = [&] {
         if (clock.seconds() + 1e-9 < nextBeat) return false;
         nextBeat += options.every;
         for (const auto& character : rules.playerCubes)
-            if (const PlayerBase* p = characterOf(character); p && p->isPlayerWalking()) return false;
+            if (const PlayerBase* p = characterOf(character); p && (p->isPlayerWalking() || !p->moveQueue.empty()))
+                return false;
         return true;
     };
 

@@ -20,6 +20,7 @@ std::string_view verdictName(SolveVerdict verdict) {
     case SolveVerdict::Solvable: return "solvable";
     case SolveVerdict::Unsolvable: return "unsolvable";
     case SolveVerdict::Limit: return "limit";
+    case SolveVerdict::TooLarge: return "too large to decide";
     }
     return "unsolvable";
 }
@@ -218,6 +219,7 @@ class Solver::KeyStore {
         std::vector<Slot>(1024).swap(slots_);
         used_ = 0;
         std::vector<std::unordered_map<std::string, int64_t>>().swap(pieceValues_);
+        pieceValueBytes_ = 0;
     }
 
     // The key of `state`, in `out`.
@@ -235,7 +237,10 @@ class Solver::KeyStore {
             KeyWriter pk(piece_);
             writePiece(pk, state, state.pieces()[i]);
             auto& known = pieceValues_[i];
+            const size_t buckets = known.bucket_count();
             const auto [at, added] = known.emplace(piece_, static_cast<int64_t>(known.size()));
+            if (added) pieceValueBytes_ += pieceValueBytes(piece_.size());
+            if (known.bucket_count() != buckets) pieceValueBytes_ += (known.bucket_count() - buckets) * sizeof(void*);
             k.number(at->second);
         }
         writeBoard(k, state, objects_);
@@ -243,11 +248,12 @@ class Solver::KeyStore {
 
     // The node of a key met before.
     std::optional<int32_t> find(const std::string& key) const { return lookUp(key, hash(key)); }
-    // The node of a key met before, or nothing after it was added for `node`.
-    std::optional<int32_t> findOrAdd(const std::string& key, int32_t node) {
+    // Adds a key not met before, for `node`.
+    void add(const std::string& key, int32_t node) {
+        if (slotsFull()) grow();
+        // Grown by doubling, here, so that `bytesAdding` knows the room it takes.
+        if (arena_.size() + key.size() > arena_.capacity()) arena_.reserve(arenaRoomFor(key.size()));
         const uint64_t h = hash(key);
-        if (const std::optional<int32_t> known = lookUp(key, h)) return known;
-        if ((used_ + 1) * 4 > slots_.size() * 3) grow();
         const size_t mask = slots_.size() - 1;
         size_t i = h & mask;
         while (slots_[i].node >= 0)
@@ -255,10 +261,23 @@ class Solver::KeyStore {
         slots_[i] = {h, arena_.size(), static_cast<uint32_t>(key.size()), node};
         arena_.append(key);
         ++used_;
-        return std::nullopt;
     }
 
-    size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
+    // What the keys hold now.
+    size_t bytes() const {
+        return arena_.capacity() + slots_.capacity() * sizeof(Slot) +
+               pieceValues_.capacity() * sizeof(pieceValues_[0]) + pieceValueBytes_;
+    }
+    // What adding a key of `length` bytes would hold at most while it is added: a list that grows
+    // holds its old room and its new one at once.
+    size_t bytesAdding(size_t length) const {
+        size_t more = 0;
+        if (arena_.size() + length > arena_.capacity()) more += arenaRoomFor(length);
+        if (slotsFull()) more += slots_.size() * 2 * sizeof(Slot);
+        return bytes() + more;
+    }
+    // The most that writing the key of a board of `pieces` pieces can add: every piece a new value.
+    static size_t bytesWriting(size_t pieces) { return pieces * (pieceValueBytes(0) + 2 * sizeof(void*)); }
 
   private:
     struct Slot {
@@ -267,6 +286,13 @@ class Solver::KeyStore {
         uint32_t length = 0;
         int32_t node = -1;
     };
+    // One entry of a piece's values: its node in the map (the text, the number, the link, the hash)
+    // and a text too long to live inside the string.
+    static size_t pieceValueBytes(size_t length) {
+        return sizeof(std::pair<const std::string, int64_t>) + 2 * sizeof(void*) + 16 + (length > 15 ? length + 17 : 0);
+    }
+    bool slotsFull() const { return (used_ + 1) * 4 > slots_.size() * 3; }
+    size_t arenaRoomFor(size_t length) const { return std::max(arena_.capacity() * 2, arena_.size() + length); }
     std::optional<int32_t> lookUp(const std::string& key, uint64_t h) const {
         const size_t mask = slots_.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
@@ -313,6 +339,7 @@ class Solver::KeyStore {
     KeyObjects objects_;
     std::string piece_;
     std::vector<std::unordered_map<std::string, int64_t>> pieceValues_;
+    size_t pieceValueBytes_ = 0;
 };
 
 // ---- Playing presses ----
@@ -441,9 +468,42 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     std::vector<Node> nodes;
     if (!keys_) keys_ = std::make_unique<KeyStore>();
     keys_->clear();
-    nodes.push_back({start, 0, -1, 0, 1});
-    keys_->write(start, key_);
-    keys_->findOrAdd(key_, 0);
+    const bool deepFirst = options.depthFirst && options.firstWinOnly;
+    // Boards whose presses are still to be tried: the front of the list breadth first; depth first,
+    // this stack.
+    std::vector<int32_t> stack;
+
+    // The bytes held: the keys, the lists of boards, the boards still to try (`waiting`), the board
+    // whose presses are being tried and the one just reached. Before a board is kept, what keeping it
+    // would hold at most (the lists that grow hold their old room and their new one at once, the next
+    // key may give every piece a new value) is held against the budget; the lists then grow by
+    // doubling here, so that the estimate knows their room.
+    size_t waiting = 0;
+    size_t tryingBytes = 0;
+    auto roomAdding = [](size_t size, size_t capacity, size_t each, size_t& grown) {
+        grown = size < capacity ? capacity : std::max<size_t>(16, capacity * 2);
+        return (grown == capacity ? capacity : capacity + grown) * each;
+    };
+    auto keep = [&](const BoardState& board, const std::string& key, int32_t parent, int32_t depth, char move,
+                    uint64_t paths) {
+        const size_t boardBytes = board.heapBytes();
+        size_t nodesRoom = 0, stackRoom = 0;
+        const size_t most = keys_->bytesAdding(key.size()) + KeyStore::bytesWriting(board.pieces().size()) +
+                            roomAdding(nodes.size(), nodes.capacity(), sizeof(Node), nodesRoom) +
+                            (deepFirst ? roomAdding(stack.size(), stack.capacity(), sizeof(int32_t), stackRoom) : 0) +
+                            key_.capacity() + waiting + tryingBytes + 2 * boardBytes;
+        if (options.maxBytes != 0 && most > options.maxBytes) return false;
+        result.bytes = std::max<uint64_t>(result.bytes, most);
+        keys_->add(key, static_cast<int32_t>(nodes.size()));
+        if (deepFirst) {
+            stack.reserve(stackRoom);
+            stack.push_back(static_cast<int32_t>(nodes.size()));
+        }
+        nodes.reserve(nodesRoom);
+        nodes.push_back({board, depth, parent, move, paths});
+        waiting += boardBytes;
+        return true;
+    };
 
     static constexpr Direction presses[] = {Direction::UP, Direction::DOWN, Direction::LEFT, Direction::RIGHT};
     std::optional<int32_t> winDepth;
@@ -451,14 +511,10 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     char exampleMove = 0;
     uint64_t wins = 0;
     bool limited = false;
-
-    const bool deepFirst = options.depthFirst && options.firstWinOnly;
-    // Boards whose presses are still to be tried: the front of the list breadth first; depth first,
-    // this stack.
-    std::vector<int32_t> stack;
-    if (deepFirst) stack.push_back(0);
+    keys_->write(start, key_);
+    bool tooLarge = !keep(start, key_, -1, 0, 0, 1);
     size_t next = 0;
-    for (;;) {
+    while (!tooLarge) {
         size_t i = 0;
         if (deepFirst) {
             if (stack.empty()) break;
@@ -478,6 +534,8 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
         // Taken out of the list: the list may grow (and move) while its presses are tried.
         const BoardState from = std::move(*nodes[i].state);
         nodes[i].state.reset();
+        tryingBytes = from.heapBytes();
+        waiting -= tryingBytes;
         for (Direction d : presses) {
             const SimulationOutcome outcome = pressIntoScratch(from, d);
             if (!error_.empty() && outcome != SimulationOutcome::Won) break;
@@ -495,9 +553,7 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
             keys_->write(scratch_, key_);
             // Full, a board met before still counts its paths; a new one ends the search.
             const bool full = static_cast<int64_t>(nodes.size()) >= options.maxStates;
-            const std::optional<int32_t> known =
-                full ? keys_->find(key_) : keys_->findOrAdd(key_, static_cast<int32_t>(nodes.size()));
-            if (known) {
+            if (const std::optional<int32_t> known = keys_->find(key_)) {
                 Node& met = nodes[static_cast<size_t>(*known)];
                 if (met.depth == depth + 1) met.paths = addCapped(met.paths, nodes[i].paths);
                 continue;
@@ -506,10 +562,12 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
                 limited = true;
                 break;
             }
-            if (deepFirst) stack.push_back(static_cast<int32_t>(nodes.size()));
-            nodes.push_back({scratch_, depth + 1, static_cast<int32_t>(i), directionLetter(d), nodes[i].paths});
+            if (!keep(scratch_, key_, static_cast<int32_t>(i), depth + 1, directionLetter(d), nodes[i].paths)) {
+                tooLarge = true;
+                break;
+            }
         }
-        if (limited || !error_.empty() || (winDepth && options.firstWinOnly)) break;
+        if (limited || tooLarge || !error_.empty() || (winDepth && options.firstWinOnly)) break;
     }
 
     result.states = static_cast<int64_t>(nodes.size());
@@ -522,6 +580,9 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
         for (int32_t n = exampleParent; n > 0; n = nodes[static_cast<size_t>(n)].parent)
             moves.push_back(nodes[static_cast<size_t>(n)].move);
         result.example.assign(moves.rbegin(), moves.rend());
+    } else if (tooLarge) {
+        // Deciding would take more memory than the search may hold.
+        result.verdict = SolveVerdict::TooLarge;
     } else if (limited || !error_.empty()) {
         // A search that could not finish says nothing about the level.
         result.verdict = SolveVerdict::Limit;

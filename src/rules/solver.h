@@ -15,9 +15,16 @@
 
 namespace quarro {
 
+// The bytes a search may hold when nothing else is asked: what the quarro-solve tool uses.
+inline constexpr uint64_t kDefaultSearchBytes = uint64_t{256} << 20;
+
 struct SolverOptions {
     // The search gives up, with the verdict "limit", once it has met more distinct boards than this.
     int64_t maxStates = 200000;
+    // The search gives up, with the verdict "too large to decide", rather than hold more than this
+    // many bytes: the table of the boards met and the boards still to try, as estimated while they
+    // grow (a board of a large level costs far more than one of a small level). 0: no bound.
+    uint64_t maxBytes = kDefaultSearchBytes;
     // Shortest solutions are counted up to this many.
     uint64_t cap = 1000;
     // Stop at the first win found, when only whether the level can be won matters: the count of
@@ -32,8 +39,8 @@ struct SolverOptions {
     std::function<bool()> stop;
 };
 
-enum class SolveVerdict { Solvable, Unsolvable, Limit };
-// "solvable", "unsolvable", "limit".
+enum class SolveVerdict { Solvable, Unsolvable, Limit, TooLarge };
+// "solvable", "unsolvable", "limit", "too large to decide".
 std::string_view verdictName(SolveVerdict verdict);
 
 struct SolveResult {
@@ -48,6 +55,8 @@ struct SolveResult {
     std::string example;
     // Distinct boards met, the start included.
     int64_t states = 0;
+    // The most bytes the search held at once, by its own estimate; never above a budget it was given.
+    uint64_t bytes = 0;
     double seconds = 0;
 };
 

@@ -161,6 +161,29 @@ TEST(DeadEndNotice, ASearchAtItsLimitSaysNothing) {
     EXPECT_EQ(world.notice().watch()->answer()->verdict, DeadEndVerdict::Unknown);
 }
 
+// A level too large to decide within the search's bytes shows no note, is logged once, and is
+// watched no more while it is played.
+TEST(DeadEndNotice, ALevelTooLargeToDecideIsLoggedOnceAndWatchedNoMore) {
+    DeadEndWorld world(std::nullopt, [](DeadEndNotice& notice) { notice.searchOptions.maxBytes = 4096; });
+    ASSERT_TRUE(world.startLevel(4));
+    world.press('D');
+    ASSERT_TRUE(world.runUntil([&] { return !world.notice().watching(); }, 20));
+    // "DR" leaves a dead end, which a watch would have named.
+    world.press('R');
+    bool saw = false;
+    world.runUntil([&] {
+        if (world.noteShown()) saw = true;
+        return world.notice().watching();
+    }, 3);
+    EXPECT_FALSE(saw);
+    EXPECT_FALSE(world.notice().watching());
+    int logged = 0;
+    for (const std::string& line : world.engine.log().lines())
+        if (line == "DeadEndNotice: level 4 is too large to decide within 4096 bytes; it shows no dead-end note")
+            ++logged;
+    EXPECT_EQ(logged, 1);
+}
+
 // The search is held back on the worker while the frames go on: the board is played, the menu opens
 // and closes, and no note shows until the search is let go. A frame that waited for the search would
 // never return.

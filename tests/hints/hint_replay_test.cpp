@@ -70,6 +70,40 @@ TEST(HintReplayMoves, AMirroredCharacterGetsTheOppositeButtonAndWalksThePath) {
     EXPECT_EQ(world.player(0).pInfo.y, 0);
 }
 
+// A pause that holds the board over several beats of the replay: the move due waits for the board,
+// none is lost, and the path still wins once the pause ends.
+TEST(HintReplayMoves, AMoveThatFallsIntoAPauseWaitsForTheBoard) {
+    HintWorld world;
+    ASSERT_TRUE(world.startLevel(1));
+    auto* hintTest = world.scene().findAny("HintTest")->getComponent<HintTest>();
+    hintTest->object().setShown(true);
+    hintTest->selectedHint = 0; // "RRDLL"
+    ASSERT_TRUE(hintTest->startHint());
+    world.step(static_cast<int>(1.0f / kDt));
+    world.script().pauseGame();
+    world.step(static_cast<int>(7.0f / kDt));
+    EXPECT_EQ(hintTest->dirList.size(), 5u) << "no move is handed to a paused board";
+    EXPECT_TRUE(world.player(0).moveQueue.empty());
+    world.script().unPauseGame();
+    EXPECT_TRUE(world.runUntil([&] { return world.script().selectedLevel == 2; }, 30));
+    EXPECT_TRUE(hintTest->dirList.empty());
+}
+
+// The walk-throughs of the first levels are the board's own again once the path has been played.
+TEST(HintReplayMoves, TheBoardShowsNoPromptsWhileThePathPlays) {
+    HintWorld world;
+    ASSERT_TRUE(world.startLevel(1));
+    auto* hintTest = world.scene().findAny("HintTest")->getComponent<HintTest>();
+    hintTest->object().setShown(true);
+    hintTest->selectedHint = 0;
+    ASSERT_TRUE(hintTest->startHint());
+    EXPECT_TRUE(world.script().hintReplayPlaying);
+    EXPECT_TRUE(world.runUntil([&] { return !world.script().hintReplayPlaying; }, 30));
+    EXPECT_TRUE(hintTest->dirList.empty());
+    hintTest->object().setShown(false);
+    EXPECT_FALSE(world.script().hintReplayPlaying);
+}
+
 TEST(HintReplayMoves, APathNumberTheLevelHasNotStartsNothing) {
     HintWorld world;
     ASSERT_TRUE(world.startLevel(3));

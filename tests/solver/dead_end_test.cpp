@@ -1,5 +1,7 @@
 // The dead-end watch: a board in play asked about after each step, answered by a worker on its own board.
+#include "../support/scratch.h"
 #include "content/templates.h"
+#include "open_board.h"
 #include "play/joystick.h"
 #include "play/player.h"
 #include "rules/dead_end.h"
@@ -21,9 +23,10 @@ std::filesystem::path fixture(const std::string& name) {
 // A board played as the game plays it: broken pieces fade out and are destroyed.
 class Played {
   public:
-    explicit Played(const std::string& level) {
+    explicit Played(const char* level) : Played(fixture(level)) {}
+    explicit Played(const std::filesystem::path& level) {
         std::string error;
-        simulation_ = Simulation::load(fixture(level), std::nullopt, registerTemplates, error);
+        simulation_ = Simulation::load(level, std::nullopt, registerTemplates, error);
         EXPECT_TRUE(simulation_) << error;
         simulation_->engine().step(1.0f / 60.0f);
     }
@@ -94,6 +97,24 @@ TEST(DeadEndWatch, AnOlderAnswerDoesNotAnswerANewerQuestion) {
         EXPECT_EQ(now->question, newer);
     }
     EXPECT_EQ(watch.wait().question, newer);
+}
+
+// A 200 × 200 open board: the watch's search stops at the watch's own budget, well below the tool's,
+// and answers that the board is too large to decide rather than hold on.
+TEST(DeadEndWatch, ABoardTooLargeForItsBytesIsTooLargeToDecide) {
+    quarro::testing::ScratchFolder folder;
+    const std::filesystem::path level = folder.path() / "open.json";
+    writeOpenBoard(level, 200);
+    Played board(level);
+    ASSERT_TRUE(board.ok());
+    DeadEndWatch watch(level, registerTemplates);
+    watch.ask(board.state());
+    const DeadEndWatch::Answer answer = watch.wait();
+    EXPECT_EQ(answer.verdict, DeadEndVerdict::TooLarge);
+    EXPECT_GT(answer.bytes, 0u);
+    EXPECT_LE(answer.bytes, kDeadEndWatchBytes);
+    EXPECT_LT(kDeadEndWatchBytes, kDefaultSearchBytes);
+    EXPECT_FALSE(watch.busy());
 }
 
 TEST(DeadEndWatch, ALevelThatCannotBeReadSaysNothing) {

@@ -1,4 +1,7 @@
 // The quarro-solve command line: its options, its JSON and its exit codes.
+#include "../support/scratch.h"
+#include "open_board.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -58,6 +61,28 @@ TEST(SolveTool, CapStopsTheCount) {
     EXPECT_NE(r.out.find("shortest 8  solutions at least 3"), std::string::npos) << r.out;
 }
 
+// A 100 × 100 open board under a small budget: the tool says so, exits 3, and its search held no
+// more than the budget.
+TEST(SolveTool, ABoardTooLargeForTheBudgetExitsThree) {
+    quarro::testing::ScratchFolder folder;
+    const std::filesystem::path level = folder.path() / "open.json";
+    writeOpenBoard(level, 100);
+    const ToolRun text = solve("--max-memory 24 '" + level.string() + "'");
+    EXPECT_EQ(text.code, 3) << text.out;
+    EXPECT_NE(text.out.find("open.json: too large to decide  states "), std::string::npos) << text.out;
+    const ToolRun json = solve("--json --max-memory 24 '" + level.string() + "'");
+    EXPECT_EQ(json.code, 3) << json.out;
+    EXPECT_NE(json.out.find("\"result\":\"too large to decide\",\"shortest\":null"), std::string::npos) << json.out;
+    const size_t at = json.out.find("\"bytes\":");
+    ASSERT_NE(at, std::string::npos) << json.out;
+    const uint64_t bytes = std::stoull(json.out.substr(at + 8));
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, uint64_t{24} << 20);
+    // A level that is unsolvable says more than one too large to decide: exit 1 with both.
+    const ToolRun both = solve("--max-memory 24 '" + level.string() + "' " + fixture("unsolvable"));
+    EXPECT_EQ(both.code, 1) << both.out;
+}
+
 struct BadCase {
     const char* args;
     const char* says;
@@ -68,6 +93,8 @@ TEST(SolveTool, BadInputExitsTwoNamingTheReason) {
                              BadCase{"--max-states", "--max-states needs a value"},
                              BadCase{"--max-states 0", "--max-states: \"0\" is not a whole number of 1 or more"},
                              BadCase{"--cap x", "--cap: \"x\" is not a whole number of 1 or more"},
+                             BadCase{"--max-memory 0", "--max-memory: \"0\" is not a whole number of 1 or more"},
+                             BadCase{"--max-memory", "--max-memory needs a value"},
                              BadCase{"--json --json", "--json is given more than once"},
                              BadCase{"/no/such/level.json", "/no/such/level.json: no such file"}}) {
         const ToolRun r = solve(c.args);
@@ -82,7 +109,7 @@ TEST(SolveTool, BadInputExitsTwoNamingTheReason) {
 TEST(SolveTool, HelpShowsTheOptions) {
     const ToolRun r = solve("--help");
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--max-states N", "--cap N", "--json", "LEVEL_FILE"})
+    for (const char* option : {"--max-states N", "--max-memory MIB", "--cap N", "--json", "LEVEL_FILE"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -1,7 +1,9 @@
 // The breadth-first search on small levels whose answers are known, and the key that tells boards apart.
 #include "content/templates.h"
+#include "open_board.h"
 #include "rules/cube.h"
 #include "rules/solver.h"
+#include "../support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ struct Case {
     std::string example;
 };
 
-class SolverCase : public testing::TestWithParam<Case> {};
+class SolverCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SolverCase, FindsTheKnownAnswer) {
     const Case& c = GetParam();
@@ -66,7 +68,7 @@ TEST_P(SolverCase, FindsTheKnownAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, SolverCase,
-    testing::Values(
+    ::testing::Values(
         Case{"unsolvable", "unsolvable", SolveVerdict::Unsolvable, std::nullopt, 0, ""},
         Case{"one_move", "one_move", SolveVerdict::Solvable, 1, 1, "R"},
         // The hidden piece is only there once the piece before it has been stepped on.
@@ -76,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every double piece is left twice, the last time onto the finish: eight presses, and nine
         // walks round the square that leave each piece twice and end next to the finish.
         Case{"round_a_loop", "loop", SolveVerdict::Solvable, 8, 9, ""}),
-    [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST(SolverLoop, ShortestSolutionsWinOnTheRules) {
     for (const std::string letters : {"RDLUDRUR", "DRULDRUR", "DUDRUDUR"}) {
@@ -140,6 +142,44 @@ TEST(SolverLimit, ATooSmallLimitIsReportedAsALimit) {
     EXPECT_LE(r.states, 3);
     // The same board with room enough is solvable.
     EXPECT_EQ(verdictName(solver.solve({}).verdict), "solvable");
+}
+
+// A 100 × 100 open board cannot be searched to its end: under a budget the search stops, too large to
+// decide, and never holds more than the budget; a larger budget lets it meet more boards first.
+TEST(SolverBudget, ALargeOpenBoardIsTooLargeToDecideWithinItsBytes) {
+    quarro::testing::ScratchFolder folder;
+    const std::filesystem::path level = folder.path() / "open.json";
+    writeOpenBoard(level, 100);
+    std::string error;
+    std::unique_ptr<Simulation> simulation = Simulation::load(level, std::nullopt, registerTemplates, error);
+    ASSERT_TRUE(simulation) << error;
+    Solver solver(*simulation);
+    const BoardState start = solver.current();
+    int64_t statesBefore = 0;
+    for (const uint64_t mebibytes : {24u, 48u}) {
+        SolverOptions options;
+        options.maxBytes = uint64_t{mebibytes} << 20;
+        const SolveResult r = solver.solveFrom(start, options);
+        EXPECT_EQ(verdictName(r.verdict), "too large to decide") << mebibytes;
+        EXPECT_FALSE(r.shortest);
+        EXPECT_LE(r.bytes, options.maxBytes) << mebibytes;
+        // A board of this level alone takes megabytes, and the search held a board to try and the one
+        // it reached at least: what is held is counted in bytes, not in boards.
+        EXPECT_GT(start.heapBytes(), size_t{1} << 20);
+        EXPECT_GE(r.bytes, 2 * uint64_t{start.heapBytes()}) << mebibytes;
+        EXPECT_GT(r.states, statesBefore) << mebibytes;
+        statesBefore = r.states;
+    }
+}
+
+TEST(SolverBudget, ASmallLevelIsDecidedWellWithinTheDefault) {
+    std::unique_ptr<Simulation> simulation = load("loop");
+    ASSERT_TRUE(simulation);
+    Solver solver(*simulation);
+    const SolveResult r = solver.solve({});
+    EXPECT_EQ(verdictName(r.verdict), "solvable");
+    EXPECT_GT(r.bytes, 0u);
+    EXPECT_LT(r.bytes, kDefaultSearchBytes / 64);
 }
 
 TEST(SolverCap, TheCountStopsAtTheCap) {

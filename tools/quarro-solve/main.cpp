@@ -22,14 +22,17 @@ using namespace quarro;
 
 constexpr int exitNotAllSolvable = 1;
 constexpr int exitBadArguments = 2;
+constexpr int exitTooLarge = 3;
 
 constexpr const char* usage =
-    "usage: quarro-solve [--max-states N] [--cap N] [--json] [LEVEL_FILE ...]\n"
-    "  LEVEL_FILE      a level file to search (default: every level of the game's Levels folder)\n"
-    "  --max-states N  give up on a level after meeting N distinct boards (default 200000)\n"
-    "  --cap N         count shortest solutions up to N (default 1000)\n"
-    "  --json          print one JSON object instead of text\n"
-    "  --help          show this text\n";
+    "usage: quarro-solve [--max-states N] [--max-memory MIB] [--cap N] [--json] [LEVEL_FILE ...]\n"
+    "  LEVEL_FILE        a level file to search (default: every level of the game's Levels folder)\n"
+    "  --max-states N    give up on a level after meeting N distinct boards (default 200000)\n"
+    "  --max-memory MIB  give up on a level, \"too large to decide\", before its search holds more than\n"
+    "                    MIB mebibytes (default 256); exit 3 when that is the worst result\n"
+    "  --cap N           count shortest solutions up to N (default 1000)\n"
+    "  --json            print one JSON object instead of text\n"
+    "  --help            show this text\n";
 
 struct Arguments {
     std::vector<std::filesystem::path> levels;
@@ -58,6 +61,14 @@ std::string parse(const std::vector<std::string>& args, Arguments& out) {
         .option("--max-states", positive("--max-states", out.options.maxStates))
         .once()
         .option("--cap", positive("--cap", out.options.cap))
+        .once()
+        .option("--max-memory", [&](const std::string& value) {
+            int64_t mebibytes = 0;
+            const std::string error = positive("--max-memory", mebibytes)(value);
+            if (error.empty())
+                out.options.maxBytes = static_cast<uint64_t>(std::min<int64_t>(mebibytes, int64_t{1} << 40)) << 20;
+            return error;
+        })
         .once()
         .plain([&](const std::string& file) {
             out.levels.emplace_back(file);
@@ -117,6 +128,7 @@ int main(int argc, char** argv) {
 
     const auto began = std::chrono::steady_clock::now();
     bool allSolvable = true;
+    bool anyTooLarge = false;
     int64_t totalStates = 0;
     JsonWriter json;
     json.beginObject().key("levels").beginArray();
@@ -124,7 +136,10 @@ int main(int argc, char** argv) {
         Solver solver(*simulations[i]);
         const SolveResult r = solver.solve(arguments.options);
         simulations[i].reset();
-        allSolvable = allSolvable && r.verdict == SolveVerdict::Solvable;
+        if (r.verdict == SolveVerdict::TooLarge)
+            anyTooLarge = true;
+        else
+            allSolvable = allSolvable && r.verdict == SolveVerdict::Solvable;
         totalStates += r.states;
         if (arguments.json) {
             json.beginObject();
@@ -142,6 +157,7 @@ int main(int argc, char** argv) {
                 json.key("example").null();
             }
             json.key("states").value(r.states);
+            json.key("bytes").value(r.bytes);
             json.key("seconds").value(r.seconds);
             json.endObject();
             continue;
@@ -169,5 +185,6 @@ int main(int argc, char** argv) {
                       static_cast<long long>(totalStates), seconds);
         std::cout << summary << '\n';
     }
-    return allSolvable ? 0 : exitNotAllSolvable;
+    if (!allSolvable) return exitNotAllSolvable;
+    return anyTooLarge ? exitTooLarge : 0;
 }
