@@ -129,13 +129,25 @@ std::string check(const fs::path& data, long& progress) {
 
 // The store account's sales and the backend's grants: a grant without its sale, or a sale marked
 // delivered without its grant, is a problem; with `settled`, so is any sale not granted.
-std::string checkPurchases(const fs::path& data, const fs::path& ledgerFile, bool settled) {
+// A kill before the first purchase may leave no ledger or backend file yet; once the last run has ended
+// by itself both must be there and readable, or nothing was checked. `sold` and `granted` count the
+// coin-package sales and their grants.
+std::string checkPurchases(const fs::path& data, const fs::path& ledgerFile, bool settled, long* sold = nullptr,
+                           long* granted = nullptr) {
     const fs::path backendFile = data / "quarro-backend.sqlite3";
-    if (!fs::exists(ledgerFile) || !fs::exists(backendFile)) return "";
+    const std::string missing = settled ? "the ledger or the backend file cannot be read\n" : "";
+    if (!fs::exists(ledgerFile) || !fs::exists(backendFile)) return missing;
     Db backend(backendFile);
-    if (!backend.db) return "";
-    const std::string attach = "ATTACH DATABASE '" + ledgerFile.string() + "' AS ledger";
-    if (sqlite3_exec(backend.db, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "";
+    if (!backend.db) return missing;
+    sqlite3_stmt* attach = nullptr;
+    const std::string ledgerPath = ledgerFile.string();
+    const bool attached = sqlite3_prepare_v2(backend.db, "ATTACH DATABASE ? AS ledger", -1, &attach, nullptr) == SQLITE_OK &&
+                          sqlite3_bind_text(attach, 1, ledgerPath.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                          sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    if (!attached) return missing;
+    if (sold) *sold = number(backend.one("SELECT count(*) FROM ledger.purchase WHERE product_type = 'consumable'", "0"), 0);
+    if (granted) *granted = number(backend.one("SELECT count(*) FROM main.purchase", "0"), 0);
     std::string problems;
     const auto count = [&](const char* what, const char* sql) {
         const std::string n = backend.one(sql, "0");
@@ -267,15 +279,21 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
+    long sold = 0, granted = 0;
     if (purchases) {
         // One run left to end by itself delivers whatever the kills left pending.
         int status = 0;
         ::waitpid(start(data), &status, 0);
-        const std::string problems = checkPurchases(data, ledgerFile, true);
+        const std::string problems = checkPurchases(data, ledgerFile, true, &sold, &granted);
         if (!problems.empty()) {
             std::printf("after the last uncut run:\n%s", problems.c_str());
             ++failures;
         }
+        if (sold == 0) {
+            std::printf("after the last uncut run: no coin package was sold, so nothing was checked\n");
+            ++failures;
+        }
+        std::printf("kill loop: %ld coin packages sold, %ld granted\n", sold, granted);
     }
     Db backend(data / "quarro-backend.sqlite3");
     std::printf("kill loop: %ld cycles, %ld killed, progress %ld, balance %s: %s\n", cycles, killed, progress,
