@@ -9,6 +9,12 @@
 #   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
 #                                  cluster (made on first use in build/server) and the server on it
 #   ./run.sh server-stop           stop that PostgreSQL cluster
+#   ./run.sh cluster               install what is missing, build quarro-server, start the cluster on loopback
+#                                  (etcd, two PostgreSQL nodes under Patroni, three servers, HAProxy; see
+#                                  docs/cluster.md); the last line is the load balancer's address
+#   ./run.sh cluster-stop          stop that cluster (its data in build/cluster stays)
+#   ./run.sh cluster-test          start the cluster if needed, kill its primary and a server under load,
+#                                  and check every answered spend against the ledger
 #   ./run.sh package               install what is missing, build build/package and make the Debian package
 #                                  build/package/quarro_VERSION_ARCH.deb, checked by lintian
 set -euo pipefail
@@ -28,6 +34,10 @@ WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-util
 # The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
 # and its checks.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream)
+
+# The cluster on one machine: the coordination store, the PostgreSQL failover manager, the load
+# balancer, and the connection pooler for when many servers share one primary.
+CLUSTER_PACKAGES=(etcd-server etcd-client patroni haproxy pgbouncer curl)
 
 install_missing() {
     local missing=()
@@ -146,6 +156,21 @@ server)
 server-stop)
     server/pg.sh stop "$(pwd)/build/server/pgdata"
     ;;
+cluster)
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >&2
+    cmake --build build/release --target quarro-server -j "$jobs" >&2
+    exec deploy/cluster.sh start build/release/server/quarro-server
+    ;;
+cluster-stop)
+    deploy/cluster.sh stop
+    ;;
+cluster-test)
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro-server -j "$jobs"
+    exec deploy/failover_test.sh build/release/server/quarro-server "${@:2}"
+    ;;
 package)
     install_missing "${PACKAGE_PACKAGES[@]}"
     # Built with Debian's own hardening flags, the programs in /usr/games as Debian's games are.
@@ -163,7 +188,7 @@ package)
     ls -l build/package/quarro_*.deb
     ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop | ./run.sh package" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop | ./run.sh cluster | ./run.sh cluster-stop | ./run.sh cluster-test | ./run.sh package" >&2
     exit 2
     ;;
 esac
