@@ -25,6 +25,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 if [ "$(curl -s -o /dev/null -m 2 -w '%{http_code}' "$url/v1/health" || true)" != 200 ]; then
     started=yes
