@@ -81,9 +81,10 @@ start() {
         sed -e "s|@NAME@|$1|g" -e "s|@PGPORT@|$2|g" -e "s|@APIPORT@|$3|g" -e "s|@DIR@|$dir|g" \
             "$deploy/patroni.yml.in" | as_owner tee "$dir/patroni.yml" >/dev/null
         run_logged "patroni-$1" patroni "$dir/patroni.yml"
-        # The first node makes the cluster; the second copies it from the first.
-        wait_for "a PostgreSQL primary" 60 has_primary
     done
+    # On the first start one node makes the cluster and the other copies it; later, the node that was the
+    # synchronous standby may be the only one allowed to become primary, so both are started first.
+    wait_for "a PostgreSQL primary" 60 has_primary
     wait_for "the synchronous standby" 60 has_sync
 
     run_logged haproxy env QUARRO_DEPLOY="$deploy" haproxy -db -f "$deploy/haproxy.cfg"
