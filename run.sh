@@ -2,13 +2,20 @@
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test,
-#                                  the level checker, the fuzzers (20 s each) and the kill loop (100 cycles)
+#                                  the level checker, the fuzzers (20 s each), the kill loop (100 cycles)
+#                                  and the cluster's failover test in its short form
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
 #   ./run.sh server [options]      install what is missing, build quarro-server, start its PostgreSQL
 #                                  cluster (made on first use in build/server) and the server on it
 #   ./run.sh server-stop           stop that PostgreSQL cluster
+#   ./run.sh cluster               install what is missing, build quarro-server, start the cluster on loopback
+#                                  (etcd, two PostgreSQL nodes under Patroni, three servers, HAProxy; see
+#                                  docs/cluster.md); the last line is the load balancer's address
+#   ./run.sh cluster-stop          stop that cluster (its data in build/cluster stays)
+#   ./run.sh cluster-test          start the cluster if needed, kill its primary and a server under load,
+#                                  and check every answered spend against the ledger
 #   ./run.sh package               install what is missing, build build/package and make the Debian package
 #                                  build/package/quarro_VERSION_ARCH.deb, checked by lintian
 set -euo pipefail
@@ -28,6 +35,10 @@ WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-util
 # The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
 # and its checks.
 PACKAGE_PACKAGES=(librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream)
+
+# The cluster on one machine: the coordination store, the PostgreSQL failover manager, the load
+# balancer, and the connection pooler for when many servers share one primary.
+CLUSTER_PACKAGES=(etcd-server etcd-client patroni haproxy pgbouncer curl)
 
 install_missing() {
     local missing=()
@@ -112,6 +123,10 @@ test)
         echo "run.sh test: the kill loop (exit $killloop) or the fuzzers (exit $fuzzed) failed" >&2
         exit 1
     fi
+    # The cluster on loopback (started and stopped by the test): the PostgreSQL primary and then a server
+    # are killed under a load of spends, and every answered spend is in the ledger exactly once.
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    deploy/failover_test.sh build/test/server/quarro-server --short
     # The Debian package: lintian finds no error in it, and it plays a level from a scratch root.
     bash ./run.sh package
     packaging/check-package.sh build/package/quarro_*.deb
@@ -146,6 +161,21 @@ server)
 server-stop)
     server/pg.sh stop "$(pwd)/build/server/pgdata"
     ;;
+cluster)
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >&2
+    cmake --build build/release --target quarro-server -j "$jobs" >&2
+    exec deploy/cluster.sh start build/release/server/quarro-server
+    ;;
+cluster-stop)
+    deploy/cluster.sh stop
+    ;;
+cluster-test)
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
+    cmake --build build/release --target quarro-server -j "$jobs"
+    exec deploy/failover_test.sh build/release/server/quarro-server "${@:2}"
+    ;;
 package)
     install_missing "${PACKAGE_PACKAGES[@]}"
     # Built with Debian's own hardening flags, the programs in /usr/games as Debian's games are.
@@ -163,7 +193,7 @@ package)
     ls -l build/package/quarro_*.deb
     ;;
 *)
-    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop | ./run.sh package" >&2
+    echo "usage: ./run.sh play [game options] | ./run.sh test | ./run.sh web [PORT] | ./run.sh fuzz [SECONDS] | ./run.sh killloop [CYCLES] | ./run.sh server [server options] | ./run.sh server-stop | ./run.sh cluster | ./run.sh cluster-stop | ./run.sh cluster-test | ./run.sh package" >&2
     exit 2
     ;;
 esac

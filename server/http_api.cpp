@@ -11,6 +11,8 @@
 
 namespace quarro::server {
 
+std::atomic<bool> serverDraining{false};
+
 namespace {
 
 constexpr const char* kJson = "application/json";
@@ -18,6 +20,9 @@ constexpr const char* kJson = "application/json";
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
     res.set_content(reply.body, kJson);
+    // The database is gone for now (a failover, a restart): nothing was done, and the same request may
+    // be sent again, with the same request id, a moment later.
+    if (reply.status == 503) res.set_header("Retry-After", "1");
 }
 
 PgConnection& threadConnection(const ServerConfig& config) {
@@ -200,6 +205,7 @@ void installRoutes(httplib::Server& http, const ServerConfig& config, BackendSto
     });
 
     http.Get(protocol::kHealthPath, [&](const httplib::Request&, httplib::Response& res) {
+        if (serverDraining) return send(res, refusal(503, {{"server", "DRAINING"}}));
         send(res, withDatabase(config, [](PgConnection& db) {
                  db.must("SELECT 1");
                  return Reply{200, "{\"status\":\"ok\"}"};
@@ -210,10 +216,10 @@ void installRoutes(httplib::Server& http, const ServerConfig& config, BackendSto
         RequestTiming::current().start();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    if (config.timingHeader)
-        http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Server-Timing", RequestTiming::current().header());
-        });
+    http.set_post_routing_handler([timing = config.timingHeader](const httplib::Request&, httplib::Response& res) {
+        if (timing) res.set_header("Server-Timing", RequestTiming::current().header());
+        if (serverDraining) res.set_header("Connection", "close");
+    });
 
     // Answers the library makes itself (no such path, body too large ...) carry an error object too.
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

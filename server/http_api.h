@@ -4,6 +4,7 @@
 #include "backend_store.h"
 #include "server_config.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -48,6 +49,10 @@ class SessionAccounts {
     std::mutex mutex_;
     std::unordered_map<std::string, int64_t> accounts_;
 };
+
+// Set once the server has been asked to stop: the health check answers 503 {"server":"DRAINING"} and
+// every answer asks the client to close its connection, while requests are still served.
+extern std::atomic<bool> serverDraining;
 
 // Registers every route on `http`. Each worker thread keeps one database connection of its own and
 // makes it again when the database has gone away, so a restarted database needs no server restart.

@@ -38,10 +38,19 @@ bool writePortFile(const std::string& path, int port) {
 }
 
 // Stops the server on SIGTERM or SIGINT, from a thread of its own rather than inside a signal handler.
-std::thread stopOnSignal(httplib::Server& http, sigset_t signals) {
-    return std::thread([&http, signals] {
+// First it drains: for `drainSeconds` the health check answers 503 while requests are still served, so
+// that a load balancer takes the server out; then it stops taking connections, the requests under way
+// are finished, and the server exits. A second signal cuts the wait short.
+std::thread stopOnSignal(httplib::Server& http, sigset_t signals, int64_t drainSeconds) {
+    return std::thread([&http, signals, drainSeconds] {
         int got = 0;
         sigwait(&signals, &got);
+        if (drainSeconds > 0 && http.is_running()) {
+            serverDraining = true;
+            std::fprintf(stderr, "quarro-server: draining for %lld s before stopping\n", (long long)drainSeconds);
+            const timespec wait{time_t(drainSeconds), 0};
+            sigtimedwait(&signals, nullptr, &wait);
+        }
         http.stop();
     });
 }
@@ -146,7 +155,7 @@ int main(int argc, char** argv) {
                 config.address.c_str(), port);
     std::fflush(stdout);
 
-    std::thread stopper = stopOnSignal(*http, signals);
+    std::thread stopper = stopOnSignal(*http, signals, config.drainSeconds);
     http->listen_after_bind();
     // Stopped by a signal; wake the signal thread if it was not the reason.
     pthread_kill(stopper.native_handle(), SIGTERM);

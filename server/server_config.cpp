@@ -177,6 +177,8 @@ std::string readSettingsFile(ServerConfig& c) {
             error = readText(v, m.key, c.tlsKey);
         } else if (m.key == "timingHeader") {
             error = readFlag(v, m.key, c.timingHeader);
+        } else if (m.key == "drainSeconds") {
+            error = readInteger(v, m.key, 0, 60, c.drainSeconds);
         } else if (m.key == "achievements") {
             error = readAchievements(v, c);
         } else {

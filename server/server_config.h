@@ -40,6 +40,9 @@ struct ServerConfig {
     std::string tlsCertificate;
     std::string tlsKey;
     bool timingHeader = false; // answers carry a Server-Timing header with the phases of the request
+    // On SIGTERM the health check answers 503 this long before the server stops taking connections, so
+    // that a load balancer sends new requests elsewhere first.
+    int64_t drainSeconds = 0;
     std::map<std::string, AchievementAward> achievements;
 };
 

@@ -285,6 +285,13 @@ TEST(ServerOnRestartedDatabase, TheServerRecoversWithoutARestartOfItsOwn) {
         ASSERT_EQ(std::system((pg + " stop " + dir + "/data").c_str()), 0);
         EXPECT_EQ(request(server.url(), "GET", "/v1/account", "", token).status, 503);
         EXPECT_EQ(request(server.url(), "GET", "/v1/health").status, 503);
+        // Nothing was done: the answer says when to send the same request again.
+        httplib::Client http(server.url());
+        auto gone = http.Post("/v1/events", {{"Authorization", "Bearer " + token}}, spendBody(-1, "during"),
+                              "application/json");
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->status, 503);
+        EXPECT_EQ(gone->get_header_value("Retry-After"), "1");
         ASSERT_EQ(std::system((pg + " restart " + dir + "/data").c_str()), 0);
         EXPECT_EQ(request(server.url(), "POST", "/v1/events", spendBody(-1, "after"), token).status, 200);
         EXPECT_EQ(request(server.url(), "POST", "/v1/events", spendBody(-1, "before"), token).status, 200);

@@ -293,6 +293,24 @@ TEST_F(ServerApi, TheDatabaseItselfRefusesABalanceChangeOutsideTheLedgerAndAnyLe
               server::migrations().back().version);
 }
 
+TEST(ServerDrain, OnSigtermTheHealthCheckFailsWhileRequestsAreStillServedAndASecondSignalEndsIt) {
+    ServerProcess server(clusterConninfo(), R"({"drainSeconds":60})");
+    const std::string token = login(server.url(), uniqueName("device"));
+    ASSERT_EQ(request(server.url(), "GET", "/v1/health").status, 200);
+    server.signal(SIGTERM);
+    ASSERT_TRUE(eventually([&] { return request(server.url(), "GET", "/v1/health").status == 503; }));
+    httplib::Client http(server.url());
+    auto health = http.Get("/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_NE(health->body.find("DRAINING"), std::string::npos) << health->body;
+    EXPECT_EQ(health->get_header_value("Connection"), "close");
+    // The load balancer takes it out; until then what reaches it is served.
+    EXPECT_EQ(request(server.url(), "POST", "/v1/events", spendBody(-1, "while-draining"), token).status, 200);
+    EXPECT_EQ(request(server.url(), "GET", "/v1/account", "", token).status, 200);
+    server.stop(SIGTERM);
+    EXPECT_EQ(request(server.url(), "GET", "/v1/health").status, 0);
+}
+
 TEST(ServerRateLimit, RequestsBeyondADevicesAllowanceAreRefusedAndChangeNothing) {
     ServerProcess server(clusterConninfo(), R"({"startingCoins":100,"requestsPerSecond":1,"requestBurst":3})");
     Ledger ledger;

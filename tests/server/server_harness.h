@@ -92,6 +92,10 @@ class ServerProcess {
         ASSERT_TRUE(up && fs::exists(portFile)) << "quarro-server did not start: " << logText();
         std::ifstream(portFile) >> port_;
     }
+    // Sends `signal` without waiting for the process to end.
+    void signal(int signal) {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
     // Ends the process with `signal` and waits for it.
     void stop(int signal = SIGKILL) {
         if (pid_ <= 0) return;

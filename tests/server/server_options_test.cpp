@@ -52,6 +52,7 @@ TEST(ServerOptions, BadOptionsAndSettingsAreRefusedNamingWhatIsWrong) {
         {"--config " + settings("f.json", "{\"packagesFile\":\"/nonexistent.json\"}"), "/nonexistent.json: cannot be read"},
         {"--config " + settings("g.json", "{\"tlsCertificate\":\"x.pem\"}"), "tlsCertificate and tlsKey go together"},
         {"--config " + settings("h.json", "{\"timingHeader\":1}"), "timingHeader: expected true or false"},
+        {"--config " + settings("i.json", "{\"drainSeconds\":61}"), "drainSeconds: must be from 0"},
     };
     for (const auto& c : cases) {
         std::string output;
