@@ -1,6 +1,8 @@
 // The quarro program as a player or a script runs it: exit codes, messages, scripts and screenshots.
 #include <gtest/gtest.h>
 
+#include "../support/program_run.h"
+
 #include <unistd.h>
 #include <png.h>
 #include <sqlite3.h>
@@ -32,22 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int code;
-    std::string output; // stdout and stderr together
-};
+using quarro::testing::ProgramRun;
+using quarro::testing::runCommand;
 
 ProgramRun run(const std::string& env, const std::string& args) {
-    std::string cmd = env + " " QUARRO_BINARY_DIR "/quarro " + args + " 2>&1";
-    ProgramRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand(env + " " QUARRO_BINARY_DIR "/quarro " + args);
 }
 
 // README.md, then the pages of docs/ by name: the documents whose examples the tests run.
@@ -115,18 +106,7 @@ TEST_F(GameBinary, SettingsReadInARunAreStoredWithTheirDefaults) {
 
 namespace {
 int storedInt(const fs::path& store, const char* key) {
-    sqlite3* db = nullptr;
-    int value = -1;
-    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
+    return quarro::testing::storedSetting(store, key).value_or(-1);
 }
 } // namespace
 
@@ -578,15 +558,8 @@ TEST_F(GameBinary, ReadmeCommandLinesRunAsWritten) {
             const size_t comment = line.find("  #");
             if (comment != std::string::npos) line = line.substr(0, comment);
             const std::string cmd = "cd " + dir.string() + " && " + runnable(line) + " " +
-                                    (line.find("quarro-sim") == std::string::npos ? dataDir() : "") + " 2>&1";
-            ProgramRun r{-1, {}};
-            if (FILE* p = popen(cmd.c_str(), "r")) {
-                std::array<char, 4096> buf{};
-                size_t n;
-                while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-                const int status = pclose(p);
-                r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
+                                    (line.find("quarro-sim") == std::string::npos ? dataDir() : "");
+            const ProgramRun r = runCommand(cmd);
             EXPECT_EQ(r.code, 0) << line << "\n" << r.output;
             if (withOutput && i + 1 < fence.lines.size()) {
                 EXPECT_EQ(r.output, fence.lines[i + 1] + "\n") << line;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/program_run.h"
 #include "../support/scratch.h"
 
 namespace {
@@ -17,23 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 using quarro::testing::ScratchFolder;
 
-struct ProgramRun {
-    int code;
-    std::string output; // stdout and stderr together
-};
+using quarro::testing::ProgramRun;
 
 // Runs a shell command line from the root folder, far from the source tree and the build folder.
 ProgramRun run(const std::string& command) {
-    const std::string cmd = "cd / && " + command + " 2>&1";
-    ProgramRun r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return quarro::testing::runCommand("cd / && " + command);
 }
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }

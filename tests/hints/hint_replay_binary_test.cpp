@@ -1,6 +1,7 @@
 // The hint replay of the quarro program, headless, over every shipped level: each hint path played with
 // --level N --hint-replay K wins its level, on a fresh data folder and on a returning player's.
 #include "level/level_file.h"
+#include "../support/program_run.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -36,39 +37,11 @@ const int kLevels = shippedLevels();
 // them side by side.
 constexpr int kGroup = 10;
 
-struct ProgramRun {
-    int code = -1;
-    std::string output;
-};
+using quarro::testing::ProgramRun;
+using quarro::testing::storedSetting;
 
 ProgramRun run(const std::string& args) {
-    const std::string command = "SDL_AUDIODRIVER=dummy '" QUARRO_BINARY_DIR "/quarro' " + args + " 2>&1";
-    ProgramRun r;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            r.output.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
-}
-
-// The value of a whole-number setting; nothing when it is not stored.
-std::optional<int> storedInt(const fs::path& store, const std::string& key) {
-    sqlite3* db = nullptr;
-    std::optional<int> value;
-    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
+    return quarro::testing::runCommand("SDL_AUDIODRIVER=dummy '" QUARRO_BINARY_DIR "/quarro' " + args);
 }
 
 bool storeInt(const fs::path& store, const std::string& key, int value) {
@@ -138,8 +111,8 @@ TEST_P(ShippedHintReplay, EveryPathWinsItsLevel) {
                                      paths[path] + ")";
             ASSERT_EQ(r.code, 0) << what << "\n" << r.output;
             EXPECT_NE(r.output.find("Selected Hint: " + paths[path]), std::string::npos) << what << "\n" << r.output;
-            EXPECT_EQ(storedInt(store, "player.last.level"), level) << what << " is won\n" << r.output;
-            EXPECT_LE(storedInt(store, std::to_string(level) + "DIE").value_or(0), 0) << what << ": no loss counted";
+            EXPECT_EQ(storedSetting(store, "player.last.level"), level) << what << " is won\n" << r.output;
+            EXPECT_LE(storedSetting(store, std::to_string(level) + "DIE").value_or(0), 0) << what << ": no loss counted";
         }
     }
 }
