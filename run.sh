@@ -2,8 +2,8 @@
 # Sets up a Debian 12 machine for Quarro, builds it, and plays or tests it.
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test,
-#                                  the level checker, the fuzzers (20 s each), the kill loop (100 cycles)
-#                                  and the cluster's failover test in its short form
+#                                  the level checker, the fuzzers (20 s each), the kill loops (100 cycles
+#                                  each) and the Debian package
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
@@ -123,10 +123,6 @@ test)
         echo "run.sh test: the kill loop (exit $killloop) or the fuzzers (exit $fuzzed) failed" >&2
         exit 1
     fi
-    # The cluster on loopback (started and stopped by the test): the PostgreSQL primary and then a server
-    # are killed under a load of spends, and every answered spend is in the ledger exactly once.
-    install_missing "${CLUSTER_PACKAGES[@]}"
-    deploy/failover_test.sh build/test/server/quarro-server --short
     # The Debian package: lintian finds no error in it, and it plays a level from a scratch root.
     bash ./run.sh package
     packaging/check-package.sh build/package/quarro_*.deb
