@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "flow/game_script.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 
 namespace {

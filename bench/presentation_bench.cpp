@@ -15,7 +15,7 @@
 #include "content/content.h"
 #include "engine/engine.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "platform/offscreen_context.h"
 #include "platform/sdl_platform.h"
 #include "store/settings_store.h"

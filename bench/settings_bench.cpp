@@ -1,7 +1,7 @@
 // Cost of one stored setting read and one write through the typed front, on a real store file; of a
 // frame's try at a file another program holds; and of keeping waiting changes in the journal.
 #include "engine/log.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "flow/game_script.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "play/hint_test.h"
 #include "play/player.h"
 

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "flow/game_scene_services.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/hint_narrowing.h"
 #include "level/level_controller.h"
 #include "level/prefab_objects.h"

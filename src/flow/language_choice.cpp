@@ -3,7 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/resources.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "engine/object.h"
 #include "engine/scene_manager.h"
 #include "engine/ui.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 #include <memory>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "flow/game_scene_services.h"
 #include "flow/game_script.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 namespace quarro {
 

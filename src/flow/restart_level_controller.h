@@ -5,7 +5,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/level_data.h"
 
 #include <optional>

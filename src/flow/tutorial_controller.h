@@ -5,7 +5,7 @@
 #include "engine/handle.h"
 #include "engine/ui.h"
 #include "flow/game_scene_services.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 #include <optional>
 #include <string>

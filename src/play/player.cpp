@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/scene.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "rules/board_rules.h"
 #include "rules/cube.h"
 #include "rules/tutorial_prompts.h"

@@ -3,7 +3,7 @@
 
 #include "engine/animation.h"
 #include "engine/ui.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 namespace quarro {
 

@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "flow/game_script.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "flow/game_script.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 #include "rules/simulation.h"
 #include "engine/number_text.h"
 
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/level_file.h"
 #include "play/joystick.h"
 #include "play/player.h"

@@ -1,7 +1,7 @@
 // The consent notice, the message panel and the rate-us policy.
 #include "services/consent_and_messages.h"
 
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "services/rate_us.h"
 #include "store/epoch.h"
 

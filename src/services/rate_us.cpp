@@ -3,7 +3,7 @@
 
 #include "engine/device_services.h"
 #include "engine/engine.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/epoch.h"
 
 namespace quarro {

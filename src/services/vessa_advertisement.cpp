@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 namespace quarro {
 

@@ -2,7 +2,7 @@
 #include "tutorial/game_script_tutorial.h"
 
 #include "engine/engine.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "flow/restart_level_controller.h"
 #include "level/level_controller.h"
 #include "play/hints.h"

@@ -3,7 +3,7 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include "engine/math.h"
 #include "engine/scene_manager.h"
 #include "engine/ui.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/level_data.h"
 #include "play/player.h"
 

@@ -1,7 +1,7 @@
 // Tests of the stored settings by name: first-read defaults, the flag rule, rate-us history and counters.
 #include "engine/log.h"
 #include "store/epoch.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "../support/scratch.h"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "flow/lobby_script_external.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 
 #include <functional>

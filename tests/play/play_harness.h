@@ -3,7 +3,7 @@
 
 #include "content/templates.h"
 #include "engine/engine.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 #include "play/player.h"
 #include "rules/board_rules.h"

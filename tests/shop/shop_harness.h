@@ -10,7 +10,7 @@
 #include "flow/game_script.h"
 #include "flow/menu.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "play/player.h"
 #include "services/house_ads.h"
 #include "services/iap_controller.h"

@@ -2,7 +2,7 @@
 // journal beside the file and are stored at the next start) and at the start (the run keeps its changes
 // and stores them once the file is free), and of journals that are not whole.
 #include "engine/log.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_journal.h"
 #include "store/settings_store.h"
 #include "../support/scratch.h"

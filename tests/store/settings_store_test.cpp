@@ -1,6 +1,6 @@
 // Tests of the settings store: kinds, odd keys, persistence, and recovery from files it cannot use.
 #include "engine/log.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 #include "../support/scratch.h"
 

@@ -4,7 +4,7 @@
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "play/player.h"
 #include "store/settings_store.h"
 #include "tutorial/game_script_tutorial.h"

@@ -16,7 +16,7 @@
 #include "flow/game_script.h"
 #include "flow/keyboard_controls.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "store/settings_store.h"
 #include "level/level_controller.h"
 #include "presentation/game_intro_animation.h"

@@ -11,7 +11,7 @@
 #include "flow/game_script.h"
 #include "flow/menu.h"
 #include "flow/panel_transition.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/level_controller.h"
 #include "play/hints.h"
 #include "services/backend_app_events.h"

@@ -8,7 +8,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "flow/lobby_script_external.h"
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 #include "level/level_controller.h"
 #include "store/settings_store.h"
 

@@ -1,5 +1,5 @@
 // Stored progress and settings by name, with the defaults the game starts from.
-#include "flow/player_controller.h"
+#include "store/player_controller.h"
 
 #include "store/epoch.h"
 
