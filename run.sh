@@ -23,7 +23,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config
           libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
-          libsqlite3-dev sqlite3 libpng-dev libtheora-dev libogg-dev libssl-dev libdbus-1-dev dbus-daemon libgtest-dev libgmock-dev libbenchmark-dev
+          python3 libsqlite3-dev sqlite3 libpng-dev libtheora-dev libogg-dev libssl-dev libdbus-1-dev dbus-daemon libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth
           postgresql libpq-dev libcpp-httplib-dev openssl libcli11-dev
           clang libclang-rt-14-dev libfuzzer-14-dev)
@@ -97,6 +97,8 @@ play)
     ;;
 test)
     install_missing
+    # No include climbs the layers (the build runs the same check; this says so first, and alone).
+    python3 scripts/check-layers.py
     build_tests
     build_fuzzers
     export SDL_AUDIODRIVER=dummy

@@ -3,8 +3,8 @@
 
 #include "request_timing.h"
 
-#include "services/json_text.h"
-#include "services/receipt.h"
+#include "engine/json_text.h"
+#include "protocol/receipt.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -4,7 +4,7 @@
 #include "pg_connection.h"
 #include "protocol/backend_protocol.h"
 #include "server_config.h"
-#include "services/product_source.h"
+#include "protocol/product_source.h"
 
 #include <cstdint>
 #include <optional>

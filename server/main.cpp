@@ -4,7 +4,7 @@
 #include "migrations.h"
 #include "server_config.h"
 #include "engine/resources.h"
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 // quarro-server's command line and settings file.
 #pragma once
 
-#include "services/product_source.h"
+#include "protocol/product_source.h"
 
 #include <cstdint>
 #include <map>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 namespace quarro {
 
@@ -35,6 +36,12 @@ public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* target) : target_(target), life_(target ? target->lifeToken() : std::weak_ptr<char>{}) {}
+    // A component seen through an interface of its own (a base that carries no life token): the
+    // handle lives as long as the component.
+    template <class C>
+        requires(!std::is_same_v<C, T> && std::is_convertible_v<C*, T*> && std::is_base_of_v<Tracked, C>)
+    Handle(C* target) : target_(target), life_(target ? target->lifeToken() : std::weak_ptr<char>{}) {}
+    Handle(T* target, std::weak_ptr<char> life) : target_(target), life_(std::move(life)) {}
 
     T* get() const { return life_.expired() ? nullptr : target_; }
     T* operator->() const { return get(); }

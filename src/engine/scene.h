@@ -39,6 +39,14 @@ public:
             if (!t->destroyed()) return t;
         return nullptr;
     }
+    // The first live component that also implements `I`, an interface that is not a component itself
+    // (what a lower layer declares and a component above it implements).
+    template <class I> Handle<I> findImplementation() const {
+        for (Component* c : components_)
+            if (c && !c->destroyed_)
+                if (I* found = dynamic_cast<I*>(c)) return Handle<I>(found, c->lifeToken());
+        return nullptr;
+    }
     template <class T> std::vector<T*> findComponents() const {
         std::vector<T*> out;
         for (T* t : componentsOf<T>())

@@ -11,6 +11,7 @@
 #include "rules/board_rules.h"
 #include "services/backend_receivers.h"
 #include "services/user_do.h"
+#include "presentation/game_scene_cues.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,9 +36,21 @@ class ButtonShake;
 
 // Sits on the scene's main camera object, with the panel transitions beside it and the eight sound
 // sources (board loss, fall, level won, button click, level-selection music, three in-game tracks).
-class GameScript : public BoardRules, public UserCreditReceiver, public SceneSounds, public MessagePanelReceiver {
+class GameScript : public BoardRules,
+                   public UserCreditReceiver,
+                   public SceneSounds,
+                   public MessagePanelReceiver,
+                   public GameSceneCues {
   public:
     GameScript() : BoardRules(BoardScene::Game) {}
+
+    // ---- Cues from the looks and animations (the rest are the methods of the same names below) ----
+    void unlockPlayerForIntroAnimation() override { BoardRules::unlockPlayerForIntroAnimation(); }
+    void playGirisMusic() override { SceneSounds::playGirisMusic(); }
+    const std::vector<Handle<AudioSource>>& ambience() const override { return ambienceSounds; }
+    const std::vector<std::string>& videoDescriptions() const override {
+        return selectedLanguage.videoDescription;
+    }
 
     // ---- Scene wiring, set with the scene ----
     Handle<GameObject> levelObject;
@@ -115,10 +128,10 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     void gameOver() override;
     void gameOverPlayerFalled() override;
     void showGameOverText() override;
-    void hideGameOverText();
+    void hideGameOverText() override;
     void goGameToLevel(float delay) override;
     void pauseGame();
-    void unPauseGame();
+    void unPauseGame() override;
 
     // ---- Undo, restart at once, the level's introduction again ----
     // The level is being played: its panel is up, it is neither won nor lost (no character falls), no
@@ -150,13 +163,13 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     // ---- Level selection ----
     void createLevelNumbers();
     void openNewLevel(int32_t levelNumber);
-    void setLevelBackgroundToLastLevel();
+    void setLevelBackgroundToLastLevel() override;
     void setLevelBackgroundToPlayedLevel();
     void levelScrollRight();
 
     // ---- Audio ----
     void setSoundStatus(bool flag);
-    void playRandomMusic();
+    void playRandomMusic() override;
     void playOlumYukariSound() override;
     void playOlumAsagiSound();
     void playBolumGecmeSound();
@@ -167,14 +180,14 @@ class GameScript : public BoardRules, public UserCreditReceiver, public SceneSou
     void hideGamePanel();
     void showLevelPanel();
     void hideLevelPanel();
-    void goLevelPanel();
+    void goLevelPanel() override;
     void goLobbyPanel();
     void goGameOverPanel();
     void enableRecodPanel() override;
     void disableRecordPanel() override;
-    void showMainMenuButton(int32_t levelNumber);
+    void showMainMenuButton(int32_t levelNumber) override;
     void openNewCubePanel();
-    void startCreditsAnimation();
+    void startCreditsAnimation() override;
     void showRateUsPanel();
     void checkGDPR();
     // A backend text or an achievement notice; an achievement gets the panel's fixed title.

@@ -5,7 +5,7 @@
 #include "engine/animation.h"
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "store/player_controller.h"
 
 #include <optional>

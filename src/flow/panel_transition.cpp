@@ -2,7 +2,7 @@
 #include "flow/panel_transition.h"
 
 #include "engine/engine.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "flow/game_script.h"
 #include "store/player_controller.h"
 

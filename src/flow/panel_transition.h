@@ -7,6 +7,7 @@
 #include "engine/scene_manager.h"
 #include "engine/ui.h"
 #include "level/level_data.h"
+#include "play/game_scene_services.h"
 
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ class SettingsStore;
 
 // On the same object as the game scene's controller. Each transition is a flag with its own clock,
 // advanced once per frame; several can run at once.
-class PanelTransition : public Component {
+class PanelTransition : public SceneTransitions {
   public:
     // ---- Scene wiring ----
     Handle<GameObject> levelObject;
@@ -59,10 +60,10 @@ class PanelTransition : public Component {
     void gameFinishAnimation();
     void gameToTutorialAnimation();
 
-    bool gameToGamePlaying() const { return gameToGame; }
+    bool gameToGamePlaying() const override { return gameToGame; }
     void setLastLoadedLevel(const LevelDO& level) { lastLoadedLevel = level; }
-    void transitionAdShow() { adShown = true; }
-    void transitionAdHide() { adShown = false; }
+    void transitionAdShow() override { adShown = true; }
+    void transitionAdHide() override { adShown = false; }
     bool isAdShown() const { return adShown; }
 
   private:

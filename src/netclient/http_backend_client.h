@@ -1,7 +1,7 @@
 // The network backend client: quarro-server over HTTP(S), with the embedded client's durable outbox.
 #pragma once
 
-#include "services/backend_client.h"
+#include "protocol/backend_client.h"
 #include "services/local_backend.h"
 
 #include <chrono>

@@ -9,9 +9,6 @@
 #include "play/player.h"
 #include "rules/board_rules.h"
 #include "rules/cube.h"
-#include "services/backend_client.h"
-#include "services/user_do.h"
-#include "services/user_service.h"
 
 namespace quarro {
 
@@ -46,13 +43,12 @@ bool GameHints::playersWalking() const {
 }
 
 void GameHints::useHint() {
-    const UserService* service = UserService::instance.get();
-    if (!ownAccount && (!service || !service->gsAvailable)) {
+    if (!ownAccount && (!payment || !payment->backendAvailable())) {
         setShown(gsConnectionTestPanel, true);
         return;
     }
     if (playersWalking()) return;
-    if (!user || user->getCoinNumber() <= 0) {
+    if (!payment || payment->coins() <= 0) {
         setShown(iapPanel, true);
         return;
     }
@@ -63,28 +59,27 @@ void GameHints::useHint() {
 void GameHints::giveHint() {
     // The balance may have dropped since the question was asked (the backend's balance always wins);
     // a hint that cannot be paid for is not given.
-    if (!user || user->getCoinNumber() <= 0) {
+    if (!payment || payment->coins() <= 0) {
         hideHintPanel();
         return;
     }
     if (ownAccount) {
         // The scene's own coins (the tutorial's): no backend to ask.
         showHint();
-        user->credit(-1);
+        payment->credit(-1);
         unPause();
         return;
     }
-    UserService* service = UserService::instance.get();
-    if (!service || awaitingSpend_) {
+    if (!payment->hasBackend() || awaitingSpend_) {
         hideHintPanel();
         return;
     }
-    if (!service->gsAvailable) {
+    if (!payment->backendAvailable()) {
         // The backend went away while the question was open: the hint is paid from the balance last
         // heard, and the spend waits in the outbox until the backend takes it, once.
-        user->credit(-1);
+        payment->credit(-1);
         showHint();
-        service->addCoin(-1);
+        payment->spendQueued();
         unPause();
         return;
     }
@@ -93,21 +88,20 @@ void GameHints::giveHint() {
     if (hintButton) hintButton->interactable = false;
     setShown(buyHintQuestionPanel, false);
     awaitingSpend_ = true;
-    service->addCoin(-1, [self = Handle<GameHints>(this)](const BackendAnswer& answer) {
+    payment->spend([self = Handle<GameHints>(this)](HintPayment::Spend answer) {
         if (GameHints* hints = self.get()) hints->spendAnswered(answer);
     });
     unPause();
 }
 
-void GameHints::spendAnswered(const BackendAnswer& answer) {
+void GameHints::spendAnswered(HintPayment::Spend answer) {
     awaitingSpend_ = false;
-    if (answer.hasErrors()) {
+    if (answer != HintPayment::Spend::Accepted) {
         makeHintButtonPressable();
-        auto funds = answer.errors.find(kHintcoinCurrency);
-        if (funds != answer.errors.end() && funds->second == "INSUFFICIENT_FUNDS") setShown(iapPanel, true);
+        if (answer == HintPayment::Spend::InsufficientFunds) setShown(iapPanel, true);
         return;
     }
-    if (user) user->credit(-1);
+    if (payment) payment->credit(-1);
     showHint();
 }
 

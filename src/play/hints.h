@@ -3,20 +3,20 @@
 
 #include "engine/handle.h"
 #include "engine/math.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
+#include "play/hint_payment.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quarro {
 
 class BoardRules;
-struct BackendAnswer;
 class Button;
 struct PlayerMove;
 class Text;
-class UserDO;
 
 // The six labels of the hint panels; the game scene fills them from the language file.
 class HintPanelController : public Component {
@@ -31,8 +31,9 @@ class GameHints : public HintDisplay {
   public:
     // ---- Scene wiring ----
     Handle<BoardRules> board;
-    // The coin record the scene shows; the game scene's shared one.
-    UserDO* user = nullptr;
+    // The coins the scene shows and the charge for a hint: the game scene's shared account, or the
+    // tutorial's own coins.
+    std::shared_ptr<HintPayment> payment;
     // The board's pause and resume around the panels.
     std::function<void()> pauseGame;
     std::function<void()> unPauseGame;
@@ -70,7 +71,7 @@ class GameHints : public HintDisplay {
     void showGhost(char letter, GameObject& character);
     void pause();
     void unPause();
-    void spendAnswered(const BackendAnswer& answer);
+    void spendAnswered(HintPayment::Spend answer);
 
     bool awaitingSpend_ = false;
 };

@@ -89,4 +89,22 @@ void ClipPlayer::update(float dt) {
     }
 }
 
+void ClipPlayer::startLoop(const VideoClip& clip) {
+    setClip(clip);
+    prepareCompleted = [](ClipPlayer& player) { player.play(); };
+    prepare();
+}
+
+void ClipPlayer::continueLoop() {
+    if (isPrepared() && !isPlaying()) {
+        stop();
+        play();
+    }
+}
+
+void ClipPlayer::stopLoop() {
+    stop();
+    setClip(std::nullopt);
+}
+
 } // namespace quarro

@@ -5,6 +5,7 @@
 #include "engine/object.h"
 #include "engine/resources.h"
 #include "engine/ui.h"
+#include "services/looping_clip.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,7 @@ namespace quarro {
 
 class TheoraClip;
 
-class ClipPlayer : public Component {
+class ClipPlayer : public LoopingClip {
   public:
     // The picture the clip is drawn into.
     Handle<Image> target;
@@ -41,6 +42,11 @@ class ClipPlayer : public Component {
     // Pictures shown since the clip started.
     int framesShown() const { return shown_; }
     int frameCount() const;
+
+    // An ad's clip, played round and round.
+    void startLoop(const VideoClip& clip) override;
+    void continueLoop() override;
+    void stopLoop() override;
 
     void update(float dt) override;
 

@@ -2,7 +2,7 @@
 #include "presentation/credits_animation_up.h"
 
 #include "engine/scene.h"
-#include "flow/game_script.h"
+#include "presentation/game_scene_cues.h"
 
 namespace quarro {
 
@@ -21,7 +21,7 @@ void CreditsAnimationUp::startAnimation() {
     TEXT_UP_DISTANCE = TEXT_UP_DISTANCE_CALC = 32;
     moveTexts(-TEXT_DOWN_DISTANCE);
     state = BACKGROUND_HALF_FADE_IN;
-    if (!gameScript) gameScript = scene().findComponent<GameScript>();
+    if (!gameScript) gameScript = scene().findImplementation<GameSceneCues>();
 }
 
 void CreditsAnimationUp::update(float dt) {

@@ -4,13 +4,13 @@
 
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 
 #include <vector>
 
 namespace quarro {
 
-class GameScript;
+class GameSceneCues;
 
 class CreditsAnimationUp : public GameCredits {
   public:
@@ -31,7 +31,7 @@ class CreditsAnimationUp : public GameCredits {
     float unitPixels = 60;
     float BG_FADEIN_ALPHA_CALC = 0, BG_FULL_FADEIN_ALPHA_CALC = 0, ALL_FADEOUT_ALPHA_CALC = 1;
     float TEXT_DOWN_DISTANCE = 13, TEXT_UP_DISTANCE = 32, TEXT_UP_DISTANCE_CALC = 32;
-    Handle<GameScript> gameScript;
+    Handle<GameSceneCues> gameScript;
 
     void startAnimation() override;
     void update(float dt) override;

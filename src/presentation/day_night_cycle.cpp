@@ -2,7 +2,7 @@
 #include "presentation/day_night_cycle.h"
 
 #include "engine/engine.h"
-#include "flow/game_script.h"
+#include "presentation/game_scene_cues.h"
 #include "store/player_controller.h"
 #include "store/settings_store.h"
 
@@ -76,9 +76,9 @@ std::optional<DayNightState> DayNightCycle::stateOf(float t) {
 }
 
 void DayNightCycle::takeAmbience() {
-    if (!gameScript) gameScript = scene().findComponent<GameScript>();
+    if (!gameScript) gameScript = scene().findImplementation<GameSceneCues>();
     if (!gameScript) return;
-    const auto& list = gameScript->ambienceSounds;
+    const auto& list = gameScript->ambience();
     auto entry = [&](size_t i) { return i < list.size() ? list[i] : Handle<AudioSource>{}; };
     levelBird = entry(1);
     levelOwl = entry(10);

@@ -17,7 +17,7 @@
 
 namespace quarro {
 
-class GameScript;
+class GameSceneCues;
 class SettingsStore;
 
 enum class DayNightState { DAY = 0, TRANSITION = 1, NIGHT = 2 };
@@ -51,7 +51,7 @@ class DayNightCycle : public Component {
     // Where the time and the day counter are kept between runs; none keeps them for this run only.
     SettingsStore* settingsStore = nullptr;
     // The controller whose ambience list holds the birds and owls; found in the scene when not set.
-    Handle<GameScript> gameScript;
+    Handle<GameSceneCues> gameScript;
     // Calm presentation: the lightning does not flash (the rain still falls, still).
     bool reducedMotion = false;
 

@@ -2,8 +2,8 @@
 #include "presentation/game_intro_animation.h"
 
 #include "engine/engine.h"
-#include "flow/game_script.h"
-#include "flow/panel_transition.h"
+#include "play/game_scene_services.h"
+#include "presentation/game_scene_cues.h"
 
 namespace quarro {
 
@@ -19,12 +19,12 @@ void setAlpha(const Handle<CanvasGroup>& group, float alpha) {
 
 } // namespace
 
-GameScript* GameIntroAnimation::gameScript() const {
-    return scene().findComponent<GameScript>();
+GameSceneCues* GameIntroAnimation::gameScript() const {
+    return scene().findImplementation<GameSceneCues>().get();
 }
 
 void GameIntroAnimation::start() {
-    if (!panelTransition) panelTransition = scene().findComponent<PanelTransition>();
+    if (!panelTransition) panelTransition = scene().findComponent<SceneTransitions>();
 }
 
 void GameIntroAnimation::setForegroundAlpha(float alpha) {
@@ -42,7 +42,7 @@ void GameIntroAnimation::addForegroundAlpha(float amount) {
 }
 
 void GameIntroAnimation::startAnimation() {
-    if (GameScript* script = gameScript()) script->hideGameOverText();
+    if (GameSceneCues* script = gameScript()) script->hideGameOverText();
     if (gameIntroPanel) gameIntroPanel->setShown(true);
     isAnimating = true;
     state = AnimationState::BACKGROUND_FADE_IN;
@@ -75,7 +75,7 @@ void GameIntroAnimation::step(float dt) {
         addAlpha(background, dt / BACKGROUND_FADE_IN_DURATION);
         BACKGROUND_FADE_IN_DURATION_CALC -= dt;
         if (BACKGROUND_FADE_IN_DURATION_CALC <= 0) {
-            if (GameScript* script = gameScript()) script->playRandomMusic();
+            if (GameSceneCues* script = gameScript()) script->playRandomMusic();
             if (platform) platform->setShown(true);
             state = AnimationState::FADE_IN;
         }
@@ -122,7 +122,7 @@ void GameIntroAnimation::playGame() {
 void GameIntroAnimation::stopAnimation() {
     isAnimating = false;
     if (gameIntroPanel) gameIntroPanel->setShown(false);
-    if (GameScript* script = gameScript()) script->unlockPlayerForIntroAnimation();
+    if (GameSceneCues* script = gameScript()) script->unlockPlayerForIntroAnimation();
 }
 
 void GameIntroAnimation::showAnimationObjects() {

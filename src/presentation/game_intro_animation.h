@@ -10,8 +10,8 @@
 
 namespace quarro {
 
-class GameScript;
-class PanelTransition;
+class GameSceneCues;
+class SceneTransitions;
 
 class GameIntroAnimation : public Component {
   public:
@@ -35,7 +35,7 @@ class GameIntroAnimation : public Component {
 
     // ---- Scene wiring ----
     Handle<GameObject> platform;
-    Handle<PanelTransition> panelTransition;
+    Handle<SceneTransitions> panelTransition;
     Handle<GameObject> gameIntroPanel;
     Handle<CanvasGroup> background;
     Handle<CanvasGroup> playGameButton;
@@ -57,7 +57,7 @@ class GameIntroAnimation : public Component {
     void setForegroundAlpha(float alpha);
     void addForegroundAlpha(float amount);
     void step(float dt);
-    GameScript* gameScript() const;
+    GameSceneCues* gameScript() const;
 };
 
 } // namespace quarro

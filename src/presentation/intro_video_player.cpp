@@ -2,7 +2,7 @@
 #include "presentation/intro_video_player.h"
 
 #include "engine/engine.h"
-#include "flow/game_script.h"
+#include "presentation/game_scene_cues.h"
 #include "level/level_controller.h"
 #include "presentation/clip_player.h"
 
@@ -23,7 +23,7 @@ void IntroVideoPlayer::start() { takePlayer(); }
 void IntroVideoPlayer::play(int32_t levelNumber) {
     setLevel(levelNumber);
     if (videoDescription && gameScript) {
-        const std::vector<std::string>& texts = gameScript->selectedLanguage.videoDescription;
+        const std::vector<std::string>& texts = gameScript->videoDescriptions();
         const auto index = static_cast<size_t>(levelNumber - 1);
         videoDescription->text = levelNumber >= 1 && index < texts.size() ? texts[index] : "";
     }

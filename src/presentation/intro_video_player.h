@@ -4,14 +4,14 @@
 #include "engine/handle.h"
 #include "engine/render.h"
 #include "engine/ui.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 
 #include <cstdint>
 
 namespace quarro {
 
 class ClipPlayer;
-class GameScript;
+class GameSceneCues;
 
 // On the overlay object: showing that object opens the overlay; the end of the closing fades hides it.
 class IntroVideoPlayer : public IntroVideo {
@@ -25,7 +25,7 @@ class IntroVideoPlayer : public IntroVideo {
     // The picture the clip is drawn into, and the still shown until it plays.
     Handle<Image> renderTexture;
     SpriteHandle firstFrameTexture;
-    Handle<GameScript> gameScript;
+    Handle<GameSceneCues> gameScript;
     int32_t level = 0;
     // Cover alpha per second.
     float fadeSpeed = 0.7f;

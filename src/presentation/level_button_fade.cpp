@@ -3,7 +3,7 @@
 
 #include "engine/render.h"
 #include "engine/scene.h"
-#include "flow/game_script.h"
+#include "presentation/game_scene_cues.h"
 #include "store/player_controller.h"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ void LevelButtonFade::awake() {
     if (tutorialEnabled && tutorialImage) tutorialImage->color = currentColor;
     delay = delayEnabled ? delayMultiplier * static_cast<float>(levelNumber() - 1) : 0;
     if (Button* b = button()) b->interactable = false;
-    if (!gameScript) gameScript = scene().findComponent<GameScript>();
+    if (!gameScript) gameScript = scene().findImplementation<GameSceneCues>();
 }
 
 void LevelButtonFade::restart() {

@@ -11,7 +11,7 @@
 
 namespace quarro {
 
-class GameScript;
+class GameSceneCues;
 class SettingsStore;
 
 class LevelButtonFade : public Component {
@@ -36,7 +36,7 @@ class LevelButtonFade : public Component {
     bool animationEnabled = true;
     // The wipe opens over this long when the button is revealed; 0 opens it at once.
     float wipeDuration = 0.35f;
-    Handle<GameScript> gameScript;
+    Handle<GameSceneCues> gameScript;
 
     // The level number is the button's name, or the number its name ends in ("Level12").
     int32_t levelNumber() const;

@@ -2,7 +2,7 @@
 #include "presentation/zode_wake_up.h"
 
 #include "engine/scene.h"
-#include "flow/game_script.h"
+#include "presentation/game_scene_cues.h"
 
 namespace quarro {
 
@@ -37,7 +37,7 @@ void ZodeWakeUp::startZodeWakeupAnimation() {
 
 void ZodeWakeUp::stopZodeWakeupAnimation() {
     isAnimating = false;
-    if (auto* script = scene().findComponent<GameScript>()) script->startCreditsAnimation();
+    if (auto* script = scene().findImplementation<GameSceneCues>().get()) script->startCreditsAnimation();
 }
 
 void ZodeWakeUp::update(float dt) {

@@ -1,7 +1,7 @@
 // The wire format between the game's network client and quarro-server: JSON bodies of each operation.
 #pragma once
 
-#include "services/backend_client.h"
+#include "protocol/backend_client.h"
 
 #include <cstdint>
 #include <optional>

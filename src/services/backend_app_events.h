@@ -1,7 +1,7 @@
 // App events (app activation, level achieved), each kept with its time in the embedded backend's file.
 #pragma once
 
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "services/backend_receivers.h"
 
 #include <cstdint>

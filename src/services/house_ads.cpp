@@ -1,7 +1,6 @@
 // House ads: readiness, the countdown, skipping and the looping board of the interstitial.
 #include "services/house_ads.h"
 
-#include "presentation/clip_player.h"
 
 #include "engine/engine.h"
 
@@ -109,10 +108,7 @@ void HouseAds::update(float dt) {
                                  : std::to_string(static_cast<int>(std::ceil(skippableAfter - elapsed_)));
     if (clipShown_) {
         // Round again once the clip has shown its last picture.
-        if (clipPlayer && clipPlayer->isPrepared() && !clipPlayer->isPlaying()) {
-            clipPlayer->stop();
-            clipPlayer->play();
-        }
+        if (clipPlayer) clipPlayer->continueLoop();
     } else {
         drawBoard();
     }
@@ -120,16 +116,13 @@ void HouseAds::update(float dt) {
 
 bool HouseAds::startClip(const HouseAdCreative& creative) {
     if (!creative.clip || !clipPlayer || !picture) return false;
-    clipPlayer->setClip(creative.clip);
-    clipPlayer->prepareCompleted = [](ClipPlayer& player) { player.play(); };
-    clipPlayer->prepare();
+    clipPlayer->startLoop(*creative.clip);
     return true;
 }
 
 void HouseAds::stopClip() {
     if (!clipShown_ || !clipPlayer) return;
-    clipPlayer->stop();
-    clipPlayer->setClip(std::nullopt);
+    clipPlayer->stopLoop();
     clipShown_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/resources.h"
 #include "engine/ui.h"
 #include "services/ad_network.h"
+#include "services/looping_clip.h"
 
 #include <functional>
 #include <optional>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace quarro {
-
-class ClipPlayer;
 
 // One interstitial: a heading and a line of text under the looping board.
 struct HouseAdCreative {
@@ -44,7 +43,7 @@ class HouseAds : public AdNetwork {
     Handle<GameObject> board;
     // Where a creative's clip plays (shown instead of the board), and its player.
     Handle<GameObject> picture;
-    Handle<ClipPlayer> clipPlayer;
+    Handle<LoopingClip> clipPlayer;
     // What there is to show right now; the scene gives the game's own content.
     std::function<std::vector<HouseAdCreative>()> creatives;
 

@@ -1,7 +1,7 @@
 // The purchase panel's overlays and its pause.
 #include "services/iap_view.h"
 
-#include "flow/menu.h"
+#include "play/game_scene_services.h"
 
 namespace quarro {
 

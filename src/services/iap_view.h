@@ -9,7 +9,7 @@
 
 namespace quarro {
 
-class Menu;
+class GameMenuControls;
 
 // On the purchase panel object: opening it pauses the game (unless the in-game menu has already done
 // so) and shows `bgCloud`; closing it resumes.
@@ -24,7 +24,7 @@ class IAPView : public Component {
     Handle<Text> successTitle, successMessage, successOk, failTitle, failMessage, failOk, waitingPanelText;
     Handle<GameObject> bgCloud;
     // The in-game menu, and the game's pause and resume.
-    Handle<Menu> menu;
+    Handle<GameMenuControls> menu;
     std::function<void()> pauseGame;
     std::function<void()> unPauseGame;
 

@@ -3,8 +3,8 @@
 
 #include "engine/json.h"
 #include "engine/log.h"
-#include "services/json_text.h"
-#include "services/receipt.h"
+#include "engine/json_text.h"
+#include "protocol/receipt.h"
 
 #include <fstream>
 #include <iterator>

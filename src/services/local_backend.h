@@ -3,8 +3,8 @@
 #pragma once
 
 #include "store/sqlite_file.h"
-#include "services/backend_client.h"
-#include "services/product_source.h"
+#include "protocol/backend_client.h"
+#include "protocol/product_source.h"
 #include "services/store_ledger.h"
 
 #include <cstdint>

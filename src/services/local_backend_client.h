@@ -1,7 +1,7 @@
 // The default backend client: the embedded local backend, answering as a network client would.
 #pragma once
 
-#include "services/backend_client.h"
+#include "protocol/backend_client.h"
 #include "services/backend_mode.h"
 #include "services/local_backend.h"
 

@@ -5,7 +5,7 @@
 #include "engine/handle.h"
 #include "engine/ui.h"
 #include "services/purchase_service.h"
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 #include "services/store_ledger.h"
 
 #include <deque>

@@ -3,8 +3,8 @@
 
 #include "engine/handle.h"
 #include "engine/object.h"
-#include "services/backend_client.h"
-#include "services/product_source.h"
+#include "protocol/backend_client.h"
+#include "protocol/product_source.h"
 #include "services/user_do.h"
 
 #include <cstdint>

@@ -2,7 +2,6 @@
 #include "services/vessa_advertisement.h"
 
 #include "engine/engine.h"
-#include "flow/panel_transition.h"
 #include "store/player_controller.h"
 
 namespace quarro {
@@ -16,7 +15,7 @@ void setShown(const Handle<Text>& text, bool shown) {
 } // namespace
 
 void VessaAdvertisement::start() {
-    if (!panelTransition) panelTransition = object().getComponent<PanelTransition>();
+    if (!panelTransition) panelTransition = object().getComponent<SceneTransitions>();
     checkAdsRemoved();
 }
 

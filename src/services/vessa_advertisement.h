@@ -3,7 +3,7 @@
 
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "services/ad_network.h"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace quarro {
 
-class PanelTransition;
+class SceneTransitions;
 class SettingsStore;
 
 // On the game scene's main camera object, next to the controller and the panel transitions.
@@ -30,7 +30,7 @@ class VessaAdvertisement : public LevelAdPolicy {
     Handle<Text> removeAdsText;
     Handle<Text> removeAdsPriceText;
     Handle<Text> adsRemovedText;
-    Handle<PanelTransition> panelTransition;
+    Handle<SceneTransitions> panelTransition;
     std::string placementId = "video";
     // The game's identifier at the ad network: seven digits, from the services configuration.
     std::string gameId;

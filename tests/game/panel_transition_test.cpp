@@ -1,5 +1,5 @@
 // The fades' calls into the ad policy and the menu, the ad hold, and a second return that runs once.
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "flow/menu.h"
 #include "game_harness.h"
 #include "rules/cube.h"

@@ -1,7 +1,7 @@
 // The in-game menu in the game scene: pages and the pause, the switches, and the restart and quit questions.
 #include "../game/game_harness.h"
 #include "engine/animation.h"
-#include "flow/game_scene_services.h"
+#include "play/game_scene_services.h"
 #include "flow/menu.h"
 #include "services/user_service.h"
 

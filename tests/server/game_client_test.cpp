@@ -6,7 +6,7 @@
 #include "netclient/http_backend_client.h"
 #include "services/backend_receivers.h"
 #include "services/gs_connection_test_controller.h"
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 #include "services/user_service.h"
 
 #include "../support/scratch.h"

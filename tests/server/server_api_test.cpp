@@ -3,8 +3,8 @@
 
 #include "migrations.h"
 
-#include "services/json_text.h"
-#include "services/receipt.h"
+#include "engine/json_text.h"
+#include "protocol/receipt.h"
 
 #include <atomic>
 #include <map>

@@ -3,7 +3,7 @@
 
 #include "engine/resources.h"
 #include "services/local_backend.h"
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 
 #include "../support/scratch.h"
 

@@ -5,8 +5,8 @@
 #include "engine/resources.h"
 #include "engine/whole_file.h"
 #include "services/local_store.h"
-#include "services/product_source.h"
-#include "services/receipt.h"
+#include "protocol/product_source.h"
+#include "protocol/receipt.h"
 #include "services/services_config.h"
 
 #include <gtest/gtest.h>

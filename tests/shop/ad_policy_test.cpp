@@ -218,7 +218,7 @@ TEST(HouseAds, ACreativeWithAClipPlaysItInALoopInPlaceOfTheBoard) {
     world.step(3);
     ASSERT_TRUE(world.shown("Canvas/HouseAd/Picture"));
     EXPECT_FALSE(world.shown("Canvas/HouseAd/Board"));
-    ClipPlayer& player = *ads.clipPlayer;
+    auto& player = dynamic_cast<ClipPlayer&>(*ads.clipPlayer);
     ASSERT_TRUE(player.isPrepared());
     ASSERT_GT(player.frameCount(), 1);
     // Past the clip's end it starts again from its first picture.

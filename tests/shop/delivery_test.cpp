@@ -3,7 +3,7 @@
 #include "../services/backend_test_support.h"
 #include "shop_harness.h"
 
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 #include "services/store_ledger.h"
 
 #include <gtest/gtest.h>

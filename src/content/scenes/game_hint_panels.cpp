@@ -3,6 +3,7 @@
 #include "content/scenes/scenes.h"
 #include "content/scenes/ui_parts.h"
 #include "engine/engine.h"
+#include "services/account_hint_payment.h"
 #include "engine/ui.h"
 #include "flow/game_script.h"
 #include "flow/panel_transition.h"
@@ -191,7 +192,7 @@ void buildGameHintParts(Scene& scene, GameObject& canvas, GameScript& script, co
     GameScript::user.mainCamera = &camera;
     auto& hints = camera.addComponent<GameHints>();
     hints.board = &script;
-    hints.user = &GameScript::user;
+    hints.payment = std::make_shared<AccountHintPayment>(GameScript::user);
     hints.hintButton = script.hintButton;
     Handle<GameScript> owner(&script);
     hints.pauseGame = [owner] {

@@ -24,7 +24,7 @@
 #include "services/notification_executor.h"
 #include "services/product_do.h"
 #include "services/rate_us.h"
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 #include "services/services_config.h"
 #include "services/user_service.h"
 #include "services/vessa_advertisement.h"

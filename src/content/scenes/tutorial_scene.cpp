@@ -2,6 +2,7 @@
 // question, the eighteen instruction panels with their hands, the intro and the fade cover.
 #include "content/scenes/play_scene_parts.h"
 #include "content/scenes/scenes.h"
+#include "services/account_hint_payment.h"
 #include "services/consent_and_messages.h"
 #include "content/scenes/tutorial_hands.h"
 #include "content/scenes/ui_parts.h"
@@ -243,7 +244,7 @@ void buildHintQuestion(TutorialParts& t) {
 
     auto& hints = t.script.object().addComponent<GameHints>();
     hints.board = &t.script;
-    hints.user = &t.script.user;
+    hints.payment = std::make_shared<AccountHintPayment>(t.script.user);
     hints.ownAccount = true;
     hints.hintButton = t.script.hintButton;
     hints.buyHintQuestionPanel = &question;

@@ -1,5 +1,5 @@
 // JSON writing for the backend protocol.
-#include "services/json_text.h"
+#include "engine/json_text.h"
 
 #include <cstdio>
 

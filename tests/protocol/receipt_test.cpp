@@ -1,5 +1,5 @@
 // Tests of purchase receipts: the signature's value, strict reading, and what verification refuses.
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 
 #include "../support/scratch.h"
 

@@ -81,6 +81,16 @@ class GameCredits : public Component {
     virtual void startAnimation() = 0;
 };
 
+// The fades between the scene's panels, as the parts around them see them.
+class SceneTransitions : public Component {
+  public:
+    // A full-screen ad is over the game, and has gone again.
+    virtual void transitionAdShow() = 0;
+    virtual void transitionAdHide() = 0;
+    // The fade from one level to the next is running.
+    virtual bool gameToGamePlaying() const = 0;
+};
+
 // App events for the social SDK.
 class AppEvents : public Component {
   public:

@@ -1,6 +1,6 @@
 // SHA-256 as FIPS 180-4 gives it, and HMAC over it as RFC 2104 does; small enough that the browser build
 // carries no cryptography library for them.
-#include "services/sha256.h"
+#include "engine/sha256.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // Tests of the receipts' SHA-256 and HMAC-SHA-256 against published and independently computed values.
-#include "services/sha256.h"
+#include "engine/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Purchase receipts signed with HMAC-SHA-256 and read with the game's JSON reader.
-#include "services/receipt.h"
+#include "protocol/receipt.h"
 #include "engine/whole_file.h"
 
 #include "engine/json.h"
-#include "services/json_text.h"
-#include "services/sha256.h"
+#include "engine/json_text.h"
+#include "engine/sha256.h"
 
 #include <fstream>
 #include <set>

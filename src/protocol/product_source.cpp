@@ -1,10 +1,10 @@
 // Reading and writing coin package records by field name.
-#include "services/product_source.h"
+#include "protocol/product_source.h"
 #include "engine/whole_file.h"
 #include "engine/resources.h"
 
-#include "services/backend_client.h"
-#include "services/json_text.h"
+#include "protocol/backend_client.h"
+#include "engine/json_text.h"
 
 #include <fstream>
 #include <iterator>
