@@ -1,5 +1,5 @@
-// The in-game menu of the game scene: its main, settings and shop pages, the music, sound and joystick
-// switches, and the restart and quit questions.
+// The in-game menu of the game scene: the shared menu with its shop page, the stored joystick, calm,
+// undo, dead-end and language switches, and the quit question.
 #include "flow/menu.h"
 
 #include "engine/scene.h"
@@ -20,13 +20,11 @@
 namespace quarro {
 
 void Menu::awake() {
-    if (settingsStore) playerController.emplace(*settingsStore);
+    SceneMenu::awake();
     if (!playerController) return;
     const bool joystickOn = playerController->getJoystickVisible();
     showObject(joystickOffCross, !joystickOn);
     showObject(joystickButtonContainer, joystickOn);
-    showObject(musicOffCross, !playerController->getMusicStatus());
-    showObject(soundOffCross, !playerController->getSoundStatus());
     showObject(reducedMotionOffCross, !playerController->getReducedMotion());
     showObject(undoOffCross, !playerController->getUndoEnabled());
     showObject(deadEndOffCross, !playerController->getDeadEndNoticeSwitch());
@@ -62,10 +60,6 @@ void Menu::onEnable() {
     putCloudBack();
 }
 
-GameObject* Menu::page(const char* name) const {
-    return object().child(name);
-}
-
 void Menu::putCloudBack() {
     if (!bgCloud) return;
     if (auto* rect = bgCloud->getComponent<RectTransform>())
@@ -74,55 +68,52 @@ void Menu::putCloudBack() {
         bgCloud->localPosition = {0, 0, 0};
 }
 
+void Menu::showBackground(bool shown) {
+    if (!shown) {
+        showObject(bgCloud, false);
+        putCloudBack();
+        return;
+    }
+    if (!bgCloud) return;
+    bgCloud->setShown(true);
+    if (auto* animator = bgCloud->getComponent<Animator>()) animator->setTrigger("moveCloud");
+}
+
+void Menu::pauseScene(bool paused) {
+    if (!gameScript) return;
+    if (paused)
+        gameScript->pauseGame();
+    else
+        gameScript->unPauseGame();
+}
+
+void Menu::setSceneMusic(bool on) {
+    if (gameScript) gameScript->setMusicStatus(on);
+}
+
+void Menu::setSceneSound(bool on) {
+    if (gameScript) gameScript->setSoundStatus(on);
+}
+
 // ---- Pages ----
 
-void Menu::openCloseMenu() {
-    if (isMenuOpen)
-        closeMenu();
-    else
-        openMenu();
-}
-
-void Menu::openMenu() {
-    isMenuOpen = true;
-    if (bgCloud) {
-        bgCloud->setShown(true);
-        if (auto* animator = bgCloud->getComponent<Animator>()) animator->setTrigger("moveCloud");
-    }
-    if (GameObject* main = page("MainMenu")) main->setShown(true);
-    if (gamePanelShown() && gameScript) gameScript->pauseGame();
-}
-
 void Menu::closeMenu() {
-    isMenuOpen = false;
-    showObject(bgCloud, false);
-    putCloudBack();
-    if (GameObject* main = page("MainMenu")) main->setShown(false);
-    if (gamePanelShown() && gameScript) gameScript->unPauseGame();
-    if (isSettingsOpen) closeSettings();
+    SceneMenu::closeMenu();
     if (isMarketOpen) closeMarket();
 }
 
 void Menu::openCloseSettings() {
     if (objectShown(iapStore)) return;
-    GameObject* settings = page("Settings");
-    const bool wasOpen = settings && settings->shown();
-    if (settings) settings->setShown(!wasOpen);
-    if (wasOpen)
-        closeSettings();
-    else
-        openSettings();
+    SceneMenu::openCloseSettings();
 }
 
 void Menu::openSettings() {
-    isSettingsOpen = true;
-    if (GameObject* settings = page("Settings")) settings->setShown(true);
+    SceneMenu::openSettings();
     drawBackward();
 }
 
 void Menu::closeSettings() {
-    isSettingsOpen = false;
-    if (GameObject* settings = page("Settings")) settings->setShown(false);
+    SceneMenu::closeSettings();
     drawLevelButton();
 }
 
@@ -190,18 +181,6 @@ void Menu::joystickButtonClick() {
         joystickClosed(*gameScript);
 }
 
-void Menu::musicButtonClick() {
-    const bool on = flipCross(musicOffCross);
-    if (playerController) playerController->setMusicStatus(on);
-    if (gameScript) gameScript->setMusicStatus(on);
-}
-
-void Menu::soundButtonClick() {
-    const bool on = flipCross(soundOffCross);
-    if (playerController) playerController->setSoundStatus(on);
-    if (gameScript) gameScript->setSoundStatus(on);
-}
-
 void Menu::reducedMotionButtonClick() {
     const bool on = flipCross(reducedMotionOffCross);
     if (playerController) playerController->setReducedMotion(on);
@@ -244,22 +223,14 @@ void Menu::showLanguageChoice() {
 
 // ---- Questions ----
 
-void Menu::restartButtonClick() {
-    if (!gamePanelShown()) return;
-    showObject(restartGameContainer, !objectShown(restartGameContainer));
+void Menu::hideRecordPanel() {
+    if (gameScript) gameScript->disableRecordPanel();
 }
 
-void Menu::restartClickYes() {
-    if (gameScript) gameScript->disableRecordPanel();
-    showObject(restartPanel, false);
-    closeMenu();
+void Menu::restartScene() {
     if (!gameScript) return;
     gameScript->restartGame();
     if (GameTutorialPrompts* prompts = gameScript->tutorialPrompts()) prompts->resetOnEnable();
-}
-
-void Menu::restartClickNo() {
-    showObject(restartPanel, false);
 }
 
 void Menu::quitGameButtonClick() {

@@ -1,59 +1,30 @@
-// The tutorial scene's menu: its main and settings pages, the three switches and the restart question.
+// The tutorial scene's menu: the shared menu, whose joystick switch only shows the joystick here.
 #pragma once
 
 #include "engine/handle.h"
-#include "engine/object.h"
-#include "store/player_controller.h"
-
-#include <optional>
+#include "flow/scene_menu.h"
 
 namespace quarro {
 
 class GameScriptTutorial;
-class SettingsStore;
 
-// Like the game scene's menu less the level selection and the shop. Its pages are its children
-// "MainMenu" and "Settings". Its joystick switch only shows the joystick for this scene: the stored
-// setting is the game scene's own.
-class MenuTutorial : public Component {
+// Like the game scene's menu less the level selection, the shop, the quit question and the switches
+// past music, sound and joystick. Its joystick switch only shows the joystick for this scene: the
+// stored setting is the game scene's own.
+class MenuTutorial : public SceneMenu {
   public:
-    SettingsStore* settingsStore = nullptr;
-    Handle<GameObject> gamePanel;
-    Handle<GameObject> bgCloud;
-    Handle<GameObject> joystickOffCross;
-    Handle<GameObject> joystickButtonContainer;
-    Handle<GameObject> musicOffCross;
-    Handle<GameObject> soundOffCross;
-    Handle<GameObject> restartGameContainer;
-    Handle<GameObject> restartPanel;
-
-    std::optional<PlayerController> playerController;
     Handle<GameScriptTutorial> gameScriptTutorial;
-    bool isMenuOpen = false;
-    bool isSettingsOpen = false;
 
-    void awake() override;
     void start() override;
 
-    void openCloseMenu();
-    void openMenu();
-    void closeMenu();
-    void openCloseSettings();
-    void openSettings();
-    void closeSettings();
-    bool menuOpened() const { return isMenuOpen; }
+    void joystickButtonClick() override;
 
-    void joystickButtonClick();
-    void musicButtonClick();
-    void soundButtonClick();
-
-    void restartButtonClick();
-    void restartClickYes();
-    void restartClickNo();
-
-  private:
-    GameObject* page(const char* name) const;
-    bool gamePanelShown() const { return gamePanel && gamePanel->shown(); }
+  protected:
+    void pauseScene(bool paused) override;
+    void setSceneMusic(bool on) override;
+    void setSceneSound(bool on) override;
+    void hideRecordPanel() override;
+    void restartScene() override;
 };
 
 } // namespace quarro

@@ -26,10 +26,9 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kInk = ui::kInkColour;
-const Color kCream = ui::kCreamColour;
-const Color kShade = Color::rgb(0x2A2540, 0.6f);
-const Color kYes = Color::rgb(0x6FC2A0);
+using namespace ui::palette;
+
+const Color kYes = kGreen;
 const Color kNo = Color::rgb(0xE98A8A);
 
 Text& addLabel(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, Vec2 at,
@@ -58,15 +57,10 @@ LabelledButton addButton(Scene& scene, GameObject& parent, const std::string& na
 // A hidden panel over the whole screen: a shade that takes the presses meant for what lies under it,
 // and a card in the middle. Returns the card.
 GameObject& addDialog(Scene& scene, GameObject& parent, const std::string& name, Handle<GameObject>& panel) {
-    GameObject& root = uiObject(scene, name, parent);
-    rectOf(root).stretch();
-    addImage(root, kShade);
-    GameObject& card = uiObject(scene, "Card", root);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {940, 640});
-    addImage(card, kCream, 48);
-    root.setShown(false);
-    panel = &root;
-    return card;
+    const ui::CardPage dialog = ui::cardPage(scene, parent, name, kShade, {940, 640}, kCream, 48);
+    dialog.page.setShown(false);
+    panel = &dialog.page;
+    return dialog.card;
 }
 
 // The one backend service of the game: the one that survives from an earlier scene, or a new one.

@@ -1,6 +1,7 @@
 // Builder of the game scene's in-game menu: its pages, switches and questions over both panels.
 #include "content/scenes/game_menu.h"
 
+#include "content/scenes/play_scene_parts.h"
 #include "content/scenes/ui_parts.h"
 
 #include "engine/animation.h"
@@ -19,18 +20,11 @@ namespace quarro {
 
 namespace {
 
-const Color kInk = ui::kInkColour;
-const Color kCream = ui::kCreamColour;
-const Color kCard = Color::rgb(0xFFFDF8);
-const Color kVeil = Color::rgb(0x2A2540, 0.45f);
+using namespace ui::palette;
+
 // Light enough to read on the shade over a switch that is off.
 const Color kCrossRed = Color::rgb(0xFFB0B0);
 const Color kOffShade = Color::rgb(0x2A2540, 0.8f);
-const Color kPurple = Color::rgb(0x6A5FA8);
-const Color kGreen = Color::rgb(0x6FC2A0);
-const Color kPeach = Color::rgb(0xF6B99A);
-const Color kBlue = Color::rgb(0x94C6EE);
-const Color kGold = Color::rgb(0xF3C05A);
 
 // The menu's pieces, each a named object under a parent, laid out in reference pixels.
 class MenuKit {
@@ -321,10 +315,7 @@ void buildShopPage(MenuKit& kit, GameObject& menuRoot, Menu& menu, GameScript& s
 }
 
 // A yes/no question card; its four texts are returned through `texts`.
-struct QuestionTexts {
-    Text *header, *question, *yes, *no;
-};
-GameObject& buildQuestion(MenuKit& kit, GameObject& parent, const std::string& name, QuestionTexts& texts,
+GameObject& buildQuestion(MenuKit& kit, GameObject& parent, const std::string& name, ui::QuestionTexts& texts,
                           std::function<void()> yes, std::function<void()> no) {
     GameObject* card = nullptr;
     GameObject& page = kit.card(name, parent, {940, 560}, card);
@@ -343,23 +334,16 @@ GameObject& buildQuestion(MenuKit& kit, GameObject& parent, const std::string& n
 
 void buildQuestions(MenuKit& kit, GameObject& mainPage, Menu& menu, GameScript& script,
                     SettingsStore* settings) {
-    QuestionTexts restartTexts{};
+    ui::QuestionTexts restartTexts;
     GameObject& restart = buildQuestion(
         kit, mainPage, "RestartQuestion", restartTexts, [&menu] { menu.restartClickYes(); },
         [&menu] { menu.restartClickNo(); });
-    auto& restartController = restart.addComponent<RestartLevelController>();
+    RestartLevelController& restartController = addRestartController(restart, restartTexts, menu);
     restartController.settingsStore = settings;
-    restartController.restartLevelContainer = &restart;
-    restartController.header = restartTexts.header;
-    restartController.question = restartTexts.question;
-    restartController.yes = restartTexts.yes;
-    restartController.no = restartTexts.no;
     restartController.joystick = script.joystickContainer;
     restartController.setTexts(script.selectedLanguage.restartPanel);
-    // The restart button and the answers show and hide the same question.
-    menu.restartGameContainer = menu.restartPanel = &restart;
 
-    QuestionTexts quitTexts{};
+    ui::QuestionTexts quitTexts;
     GameObject& quit = buildQuestion(
         kit, mainPage, "QuitQuestion", quitTexts, [&menu] { menu.quitGameClickYes(); },
         [&menu] { menu.quitGameClickNo(); });

@@ -34,8 +34,7 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kCream = Color::rgb(0xFFF8EE);
-const Color kCover = Color::rgb(0x2A2540);
+using namespace ui::palette;
 
 // A fixed scatter, so every run and every screenshot shows the same sky.
 float scatter(int i, int salt) {

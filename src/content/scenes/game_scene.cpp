@@ -39,12 +39,8 @@ using ui::labelledButton;
 using ui::rectOf;
 using ui::uiObject;
 
-// The palette: soft colours that sit with the pastel pieces.
-const Color kInk = ui::kInkColour;
-const Color kCream = ui::kCreamColour;
-// Dark enough for cream writing.
-const Color kPurple = Color::rgb(0x6A5FA8);
-const Color kCover = Color::rgb(0x2A2540);
+using namespace ui::palette;
+
 const Color kLocked = Color::rgb(0xB9B3C9);
 const Color kButtonColours[] = {Color::rgb(0x8FD3B6), Color::rgb(0xF6B99A), Color::rgb(0xB7A6EA),
                                 Color::rgb(0x94C6EE), Color::rgb(0xF3D27A)};
@@ -98,8 +94,6 @@ void addLock(Scene& scene, GameObject& button) {
     rectOf(keyhole).place({0.5f, 0.5f}, {0, 17}, {9, 16});
     addImage(keyhole, kLocked, 4);
 }
-
-const Color kGold = Color::rgb(0xF3C05A);
 
 // The marks of a level button that the controller shows: a star once the level is won, a bar under
 // the newest open level.
@@ -380,7 +374,7 @@ void buildGamePanel(Scene& scene, GameObject& canvas, GameScript& script, PanelT
     rectOf(video).place({0, 0}, {60, 60}, {420, 120}, {0, 0});
     Button& watch = labelledButton(scene, video, "WatchVideoButton", {0.5f, 0.5f}, {0, 0}, {420, 120},
                                    Color::rgb(0x94C6EE), "", 40);
-    script.watchVideoText = watch.object().child("Label")->getComponent<Text>();
+    script.watchVideoText = &ui::labelOf(watch);
     watch.addOnClick([&script] { script.openNewCubePanel(); });
     video.setShown(false);
     script.newCubeButtonPanel = &video;

@@ -41,26 +41,15 @@ using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kInk = Color::rgb(0x3B3452);
-const Color kCream = Color::rgb(0xFFF8EE);
-const Color kShade = Color::rgb(0x2A2540, 0.6f);
-const Color kGreen = Color::rgb(0x6FC2A0);
-const Color kPeach = Color::rgb(0xF6B99A);
-// As dark as the game scene's purple, so cream writing stands out on it.
-const Color kPurple = Color::rgb(0x6A5FA8);
-const Color kGold = Color::rgb(0xF3C05A);
-const Color kStar = Color::rgb(0xF3C05A);
+using namespace ui::palette;
+
+const Color kStar = kGold;
 
 Text& label(Scene& scene, GameObject& parent, const std::string& name, const std::string& value, Vec2 at,
             Vec2 size, float fontSize, Color colour = kInk, bool bold = true) {
     GameObject& o = uiObject(scene, name, parent);
     rectOf(o).place({0.5f, 0.5f}, at, size);
-    auto& text = o.addComponent<Text>();
-    text.text = value;
-    text.fontSize = fontSize;
-    text.color = colour;
-    text.bold = bold;
-    return text;
+    return ui::addWords(o, value, fontSize, colour, bold);
 }
 
 Button& button(Scene& scene, GameObject& parent, const std::string& name, Vec2 at, Vec2 size, Color colour) {
@@ -81,14 +70,9 @@ Button& labelledButton(Scene& scene, GameObject& parent, const std::string& name
 
 // A hidden panel over the whole screen with a card in the middle; returns the card.
 GameObject& dialog(Scene& scene, GameObject& parent, const std::string& name, Vec2 cardSize, Color shade = kShade) {
-    GameObject& root = uiObject(scene, name, parent);
-    rectOf(root).stretch();
-    addImage(root, shade);
-    GameObject& card = uiObject(scene, "Card", root);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, cardSize);
-    addImage(card, kCream, 48);
-    root.setShown(false);
-    return card;
+    const ui::CardPage dialog = ui::cardPage(scene, parent, name, shade, cardSize, kCream, 48);
+    dialog.page.setShown(false);
+    return dialog.card;
 }
 
 // A five-pointed star, filled or drawn as an outline.
@@ -234,7 +218,7 @@ Button& productButton(Scene& scene, GameObject& products, const std::string& nam
 
 void overlayOk(Scene& scene, GameObject& card, Handle<Text>& okText, std::function<void()> press) {
     Button& ok = labelledButton(scene, card, "OkButton", {0, -150}, {320, 120}, kGreen, "");
-    okText = ok.object().child("Label")->getComponent<Text>();
+    okText = &ui::labelOf(ok);
     ok.addOnClick(std::move(press));
 }
 
@@ -305,12 +289,12 @@ void buildStoreSheet(Scene& scene, GameObject& canvas, LocalStore& store) {
     store.sheetProduct = &label(scene, card, "Product", "", {0, 100}, {900, 100}, 60);
     store.sheetPrice = &label(scene, card, "Price", "", {0, 10}, {900, 80}, 54, Color::rgb(0x3F8F6E));
     Button& confirm = labelledButton(scene, card, "ConfirmButton", {0, -100}, {760, 120}, Color::rgb(0x3F7FD8), "");
-    store.confirmText = confirm.object().child("Label")->getComponent<Text>();
+    store.confirmText = &ui::labelOf(confirm);
     confirm.addOnClick([s = Handle<LocalStore>(&store)] {
         if (s) s->confirm();
     });
     Button& cancel = labelledButton(scene, card, "CancelButton", {0, -220}, {760, 90}, Color::rgb(0x9A95AD), "", 42);
-    store.cancelText = cancel.object().child("Label")->getComponent<Text>();
+    store.cancelText = &ui::labelOf(cancel);
     cancel.addOnClick([s = Handle<LocalStore>(&store)] {
         if (s) s->cancel();
     });
@@ -355,7 +339,7 @@ RateUs& buildRateUs(Scene& scene, GameObject& canvas, GameScript& script, const 
         rate.stars[static_cast<size_t>(k - 1)] = &star;
     }
     Button& later = labelledButton(scene, card, "LaterButton", {0, -180}, {320, 110}, kPurple, lang.later);
-    rate.laterText = later.object().child("Label")->getComponent<Text>();
+    rate.laterText = &ui::labelOf(later);
     later.addOnClick([r = Handle<RateUs>(&rate)] {
         if (r) r->laterClick();
     });

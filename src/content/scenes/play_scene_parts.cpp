@@ -1,5 +1,5 @@
-// Parts both play scenes (the game and the tutorial) build the same way: the camera framing the board and
-// the controller's eight sound sources.
+// Parts both play scenes (the game and the tutorial) build the same way: the camera framing the board,
+// the controller's eight sound sources, the joystick, menu and hint buttons, and the restart question's wiring.
 #include "content/scenes/play_scene_parts.h"
 
 #include "board/board_controller.h"
@@ -8,6 +8,8 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/render.h"
+#include "flow/restart_level_controller.h"
+#include "flow/scene_menu.h"
 
 #include <algorithm>
 #include <string>
@@ -58,9 +60,7 @@ using ui::labelledButton;
 using ui::rectOf;
 using ui::uiObject;
 
-const Color kCream = ui::kCreamColour;
-// Dark enough for cream writing.
-const Color kPanelPurple = Color::rgb(0x6A5FA8);
+using namespace ui::palette;
 
 } // namespace
 
@@ -78,12 +78,12 @@ GameObject& buildJoystickPad(Scene& scene, GameObject& panel) {
                            {"Left", "\xE2\x97\xA3", {-96, -96}},
                            {"Right", "\xE2\x97\xA5", {96, 96}}};
     for (const PadKey& key : keys)
-        labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124}, kPanelPurple, key.arrow, 56);
+        labelledButton(scene, pad, key.name, {0.5f, 0.5f}, key.at, {124, 124}, kPurple, key.arrow, 56);
     return pad;
 }
 
 Button& buildMenuButton(Scene& scene, GameObject& panel) {
-    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-50, -50}, {130, 130}, kPanelPurple, "", 10);
+    Button& menu = labelledButton(scene, panel, "MenuButton", {1, 1}, {-50, -50}, {130, 130}, kPurple, "", 10);
     for (int i = 0; i < 3; ++i) {
         GameObject& bar = uiObject(scene, "Bar" + std::to_string(i + 1), menu.object());
         rectOf(bar).place({0.5f, 0.5f}, {0, 24.0f - 24.0f * static_cast<float>(i)}, {66, 12});
@@ -102,6 +102,17 @@ HintButtonParts buildHintButton(Scene& scene, GameObject& panel) {
     Text& count = addText(scene, hint.object(), "HintCount", "0", 56, ui::writingOn(colour));
     rectOf(count.object()).stretch(96, 0, 12, 0);
     return {hint, count};
+}
+
+RestartLevelController& addRestartController(GameObject& question, const ui::QuestionTexts& texts, SceneMenu& menu) {
+    auto& controller = question.addComponent<RestartLevelController>();
+    controller.restartLevelContainer = &question;
+    controller.header = texts.header;
+    controller.question = texts.question;
+    controller.yes = texts.yes;
+    controller.no = texts.no;
+    menu.restartGameContainer = menu.restartPanel = &question;
+    return controller;
 }
 
 } // namespace quarro

@@ -1,5 +1,5 @@
-// Parts both play scenes (the game and the tutorial) build the same way: the camera framing the board and
-// the controller's eight sound sources.
+// Parts both play scenes (the game and the tutorial) build the same way: the camera framing the board,
+// the controller's eight sound sources, the joystick, menu and hint buttons, and the restart question's wiring.
 #pragma once
 
 #include "content/scenes/board_framing.h"
@@ -11,8 +11,13 @@ namespace quarro {
 class BoardController;
 class Button;
 class Camera;
+class RestartLevelController;
 class Scene;
+class SceneMenu;
 class Text;
+namespace ui {
+struct QuestionTexts;
+}
 
 // The play scene's main camera under the game's sky.
 Camera& addPlayCamera(GameObject& cam);
@@ -36,5 +41,9 @@ struct HintButtonParts {
     Text& count;
 };
 HintButtonParts buildHintButton(Scene& scene, GameObject& panel);
+
+// The restart question's controller on `question`, showing its card's `texts`. The menu's restart button
+// and its answers show and hide the same question.
+RestartLevelController& addRestartController(GameObject& question, const ui::QuestionTexts& texts, SceneMenu& menu);
 
 } // namespace quarro

@@ -15,12 +15,11 @@ namespace {
 using ui::addImage;
 using ui::rectOf;
 using ui::uiObject;
+using namespace ui::palette;
 
 const Color kSkin = Color::rgb(0xFFDDBE);
 const Color kOutline = Color::rgb(0x3B3452);
 const Color kCuff = Color::rgb(0x7F74B8);
-const Color kCard = Color::rgb(0xFFFDF8);
-const Color kInk = Color::rgb(0x3B3452);
 
 // One rounded part of the hand, drawn as it is when the finger points up with its tip at (0, 0).
 struct HandPart {

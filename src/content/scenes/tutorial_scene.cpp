@@ -29,18 +29,14 @@ using ui::addImage;
 using ui::addText;
 using ui::labelledButton;
 using ui::rectOf;
+using ui::QuestionTexts;
 using ui::uiObject;
 
-const Color kInk = Color::rgb(0x3B3452);
-const Color kCream = Color::rgb(0xFFF8EE);
-const Color kCard = Color::rgb(0xFFFDF8);
-const Color kCover = Color::rgb(0x2A2540);
-const Color kVeil = Color::rgb(0x2A2540, 0.45f);
+using namespace ui::palette;
+
 const Color kCrossRed = Color::rgb(0xE06767);
-const Color kPurple = Color::rgb(0x7F74B8, 0.95f);
-const Color kGreen = Color::rgb(0x6FC2A0);
-const Color kPeach = Color::rgb(0xF6B99A);
-const Color kBlue = Color::rgb(0x94C6EE);
+// The tutorial's purple, lighter than the game's.
+const Color kMenuPurple = Color::rgb(0x7F74B8, 0.95f);
 // The instruction panels sit below the board, left of the joystick.
 constexpr Vec2 kPromptAt{-140, 30};
 constexpr Vec2 kPromptSize{720, 240};
@@ -112,17 +108,10 @@ void buildGamePanel(TutorialParts& t) {
     t.listener.mainMenuButton = &buildMenuButton(scene, panel);
 }
 
-struct QuestionTexts {
-    Text *header = nullptr, *question = nullptr, *yes = nullptr, *no = nullptr;
-};
-
 GameObject& buildRestartQuestion(Scene& scene, GameObject& parent, MenuTutorial& menu, QuestionTexts& texts) {
-    GameObject& page = uiObject(scene, "RestartQuestion", parent);
-    rectOf(page).stretch();
-    addImage(page, kVeil);
-    GameObject& card = uiObject(scene, "Card", page);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 560});
-    addImage(card, kCard, 56);
+    const ui::CardPage question = ui::cardPage(scene, parent, "RestartQuestion", kVeil, {1100, 560}, kCard, 56);
+    GameObject& page = question.page;
+    GameObject& card = question.card;
     texts.header = &addText(scene, card, "Header", "", 72, kInk);
     rectOf(texts.header->object()).place({0.5f, 1}, {0, -90}, {1000, 110});
     texts.question = &addText(scene, card, "Question", "", 46, kInk, false);
@@ -133,8 +122,8 @@ GameObject& buildRestartQuestion(Scene& scene, GameObject& parent, MenuTutorial&
     Button& no = pressable(labelledButton(scene, page, "ButtonNo", {0.5f, 0.5f}, {210, -170}, {340, 120}, kPeach, "",
                                           54),
                            [&menu] { menu.restartClickNo(); });
-    texts.yes = yes.object().child("Label")->getComponent<Text>();
-    texts.no = no.object().child("Label")->getComponent<Text>();
+    texts.yes = &ui::labelOf(yes);
+    texts.no = &ui::labelOf(no);
     page.setShown(false);
     return page;
 }
@@ -165,7 +154,7 @@ void buildMenu(TutorialParts& t, SettingsStore* settings) {
                              t.script.selectedLanguage.restartPanel.title, 56),
               [&menu] { menu.restartButtonClick(); });
     Button& settingsButton =
-        labelledButton(scene, main, "ButtonSettings", {0.5f, 0.5f}, {0, -170}, {170, 150}, kPurple, "", 0);
+        labelledButton(scene, main, "ButtonSettings", {0.5f, 0.5f}, {0, -170}, {170, 150}, kMenuPurple, "", 0);
     for (int i = 0; i < 3; ++i) {
         const float y = 34.0f - 34.0f * static_cast<float>(i);
         GameObject& bar = uiObject(scene, "Slider" + std::to_string(i + 1), settingsButton.object());
@@ -195,7 +184,7 @@ void buildMenu(TutorialParts& t, SettingsStore* settings) {
     const Switch switches[] = {
         {"ButtonMusic", kGreen, "\xE2\x99\xAB", &MenuTutorial::musicOffCross, &MenuTutorial::musicButtonClick},
         {"ButtonSound", kBlue, "\xE2\x97\x80)", &MenuTutorial::soundOffCross, &MenuTutorial::soundButtonClick},
-        {"ButtonJoystick", kPurple, "\xE2\x9C\xA5", &MenuTutorial::joystickOffCross, nullptr}};
+        {"ButtonJoystick", kMenuPurple, "\xE2\x9C\xA5", &MenuTutorial::joystickOffCross, nullptr}};
     float x = -300;
     for (const Switch& s : switches) {
         Button& button = labelledButton(scene, page, s.name, {0.5f, 0.5f}, {x, 0}, {220, 220}, s.colour, s.sign, 110);
@@ -208,14 +197,7 @@ void buildMenu(TutorialParts& t, SettingsStore* settings) {
 
     QuestionTexts texts;
     GameObject& restart = buildRestartQuestion(scene, main, menu, texts);
-    auto& restartController = restart.addComponent<RestartLevelController>();
-    restartController.restartLevelContainer = &restart;
-    restartController.header = texts.header;
-    restartController.question = texts.question;
-    restartController.yes = texts.yes;
-    restartController.no = texts.no;
-    menu.restartGameContainer = menu.restartPanel = &restart;
-    t.script.restartLevelContainer = &restartController;
+    t.script.restartLevelContainer = &addRestartController(restart, texts, menu);
 }
 
 // The hint question of the hint step. It has only its "yes": the script waits for it.
@@ -226,18 +208,15 @@ void buildHintQuestion(TutorialParts& t) {
     auto& labels = container.addComponent<HintPanelController>();
     t.script.hintContainerPanel = &labels;
 
-    GameObject& question = uiObject(scene, "BuyHintQuestionPanel", container);
-    rectOf(question).stretch();
-    addImage(question, Color::rgb(0x2A2540, 0.6f));
-    GameObject& card = uiObject(scene, "Card", question);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 640});
-    addImage(card, kCream, 48);
+    const ui::CardPage panel = ui::cardPage(scene, container, "BuyHintQuestionPanel", kShade, {1100, 640}, kCream, 48);
+    GameObject& question = panel.page;
+    GameObject& card = panel.card;
     labels.title = &addText(scene, card, "Title", "", 64, kInk);
     rectOf(labels.title->object()).place({0.5f, 0.5f}, {0, 210}, {1000, 120});
     labels.question = &addText(scene, card, "Message", "", 46, kInk);
     rectOf(labels.question->object()).place({0.5f, 0.5f}, {0, 40}, {1000, 200});
     Button& yes = labelledButton(scene, card, "YesButton", {0.5f, 0.5f}, {0, -200}, {320, 120}, kGreen, "", 50);
-    labels.yes = yes.object().child("Label")->getComponent<Text>();
+    labels.yes = &ui::labelOf(yes);
     question.setShown(false);
     t.script.buyHintQuestionPanel = &question;
     t.listener.useHintYesButton = &yes;
@@ -273,7 +252,7 @@ void buildPanels(TutorialParts& t, Camera& camera) {
     GameObject& title = uiObject(scene, "Title", panels);
     // At the top left, where the game panel shows the level number: clear of the hint and menu buttons.
     rectOf(title).place({0, 1}, {60, -50}, {480, 110}, {0, 1});
-    addImage(title, kPurple, 45).raycastTarget = false;
+    addImage(title, kMenuPurple, 45).raycastTarget = false;
     listener.staticTitle = &addText(scene, title, "Text", "", 50, kCream);
 
     const Vec2 upRight{1, 1}, downRight{1, -1};
@@ -331,16 +310,13 @@ void buildPanels(TutorialParts& t, Camera& camera) {
         listener.*p.hand = &hand.object();
     }
 
-    GameObject& finish = uiObject(scene, "Finish", panels);
-    rectOf(finish).stretch();
-    addImage(finish, kVeil);
-    GameObject& card = uiObject(scene, "Card", finish);
-    rectOf(card).place({0.5f, 0.5f}, {0, 0}, {1100, 560});
-    addImage(card, kCard, 56);
+    const ui::CardPage page = ui::cardPage(scene, panels, "Finish", kVeil, {1100, 560}, kCard, 56);
+    GameObject& finish = page.page;
+    GameObject& card = page.card;
     listener.finishDescription = &addText(scene, card, "Text", "", 60, kInk);
     rectOf(listener.finishDescription->object()).stretch(70, 200, 70, 60);
     Button& okButton = labelledButton(scene, finish, "OkButton", {0.5f, 0.5f}, {0, -170}, {360, 130}, kGreen, "", 56);
-    listener.ok = okButton.object().child("Label")->getComponent<Text>();
+    listener.ok = &ui::labelOf(okButton);
     okButton.addOnClick([l = Handle<TutorialActionListener>(&listener)] {
         if (l) l->goToGame();
     });
@@ -368,7 +344,7 @@ void buildIntro(TutorialParts& t) {
     rectOf(intro.tutorialIntroTitle->object()).stretch(70, 60, 70, 60);
 
     Button& ok = labelledButton(scene, panel, "OkButton", {0.5f, 0.5f}, {0, -250}, {420, 130}, kGreen, "", 56);
-    intro.tutorialIntroOk = ok.object().child("Label")->getComponent<Text>();
+    intro.tutorialIntroOk = &ui::labelOf(ok);
     intro.canvasList.emplace_back(&ok.object().addComponent<CanvasGroup>());
     ok.addOnClick([i = Handle<TutorialIntro>(&intro)] {
         if (i) i->startHideAnimation();
