@@ -3,7 +3,7 @@
 
 #include "request_timing.h"
 
-#include "services/json_text.h"
+#include "engine/json_writer.h"
 #include "services/receipt.h"
 
 #include <openssl/evp.h>
