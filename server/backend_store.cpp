@@ -3,7 +3,7 @@
 
 #include "request_timing.h"
 
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 #include "protocol/receipt.h"
 
 #include <openssl/evp.h>

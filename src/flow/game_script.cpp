@@ -1,4 +1,4 @@
-// The game scene's controller: levels from the selection to the win or the loss, music and sounds, panels.
+// The game scene's controller: starting a level, its win and loss, the board's hooks, sounds and panels.
 #include "flow/game_script.h"
 
 #include "engine/engine.h"
@@ -11,9 +11,7 @@
 #include "play/hints.h"
 #include "play/joystick.h"
 #include "play/player.h"
-#include "presentation/button_shake.h"
 #include "presentation/game_intro_animation.h"
-#include "presentation/level_button_fade.h"
 #include "rules/cube.h"
 #include "services/consent_and_messages.h"
 
@@ -100,132 +98,6 @@ void GameScript::update(float dt) {
     if (std::sqrt(left.x * left.x + left.y * left.y) < 0.04f) scrollPlayAnimation = false;
 }
 
-// ---- Level selection ----
-
-int32_t GameScript::lastLevelFromStore() const {
-    const int32_t stored = settingsStore ? PlayerController(*settingsStore).getLastLevel() : 0;
-    // A stored level beyond the shipped ones (or below 0) would open levels that do not exist and send a
-    // win into an empty board; it is read as the nearest real one and left as it is in the store.
-    const int32_t usable = std::clamp(stored, 0, std::max(numberOfLevels, 0));
-    if (usable != stored)
-        engine().log().write("GameScript: stored \"" + std::string(PlayerController::LAST_LEVEL_KEY) +
-                             "\" = " + std::to_string(stored) + " is outside the " +
-                             std::to_string(numberOfLevels) + " levels; playing as if it were " +
-                             std::to_string(usable));
-    return usable == numberOfLevels ? usable - 1 : usable;
-}
-
-void GameScript::showLevelProgress() {
-    for (size_t k = 0; k < levelButtons.size(); ++k) {
-        Button* button = levelButtons[k].get();
-        if (!button) continue;
-        const int32_t index = static_cast<int32_t>(k);
-        if (GameObject* done = button->object().child("Done")) done->setShown(index < levelsFinished);
-        if (GameObject* next = button->object().child("Next"))
-            next->setShown(index == lastLevel && index >= levelsFinished);
-    }
-}
-
-void GameScript::createLevelNumbers() {
-    for (size_t k = 0; k < levelButtons.size(); ++k) {
-        Button* button = levelButtons[k].get();
-        if (!button) continue;
-        button->object().setShown(true);
-        button->removeAllListeners();
-        const int32_t index = static_cast<int32_t>(k);
-        const bool locked = index > lastLevel;
-        button->interactable = !locked;
-        if (GameObject* lock = button->object().child("Lock")) lock->setShown(locked);
-        if (auto* fade = button->object().getComponent<LevelButtonFade>()) {
-            fade->isActivated = !locked;
-            // A button already revealed changes its look at once; the others on their reveal.
-            if (fade->buttonVisual && fade->buttonVisual->shown()) fade->checkButtonStatus();
-        }
-        if (!locked) button->addOnClick([this, index] { selectLevel(index + 1); });
-    }
-    showLevelProgress();
-}
-
-void GameScript::openNewLevel(int32_t levelNumber) {
-    if (levelNumber < 0 || levelNumber >= numberOfLevels) return;
-    Button* button = levelButtons[static_cast<size_t>(levelNumber)].get();
-    if (!button) return;
-    button->interactable = true;
-    button->removeAllListeners();
-    if (GameObject* lock = button->object().child("Lock")) lock->setShown(false);
-    if (auto* fade = button->object().getComponent<LevelButtonFade>()) {
-        fade->isActivated = true;
-        fade->activateLevelButton();
-    }
-    button->addOnClick([this, levelNumber] { selectLevel(levelNumber + 1); });
-}
-
-void GameScript::scrollToButton(int32_t buttonIndex) {
-    if (!levelScrollRect || !levelButtonContainer || buttonIndex < 0 || buttonIndex >= numberOfLevels) return;
-    Button* button = levelButtons[static_cast<size_t>(buttonIndex)].get();
-    if (!button) return;
-    levelButtonContainer->layout();
-    auto* buttonRect = button->object().getComponent<RectTransform>();
-    if (!buttonRect) return;
-    // The row is the scrolling content itself, so its own offset inside the content is 0.
-    const float b = buttonRect->anchoredPosition.x;
-    const float s = levelButtonContainer->spacing;
-    float x = -(b + 76.58f - 3 * s);
-    // The offset above was made for narrower buttons; with ours it can push the level before the
-    // target (the newest playable one) out past the left edge, where it can't be pressed. Keep that
-    // button wholly in view.
-    if (buttonIndex > 0)
-        if (Button* previous = levelButtons[static_cast<size_t>(buttonIndex - 1)].get())
-            if (auto* rect = previous->object().getComponent<RectTransform>())
-                x = std::max(x, -(rect->anchoredPosition.x - s / 2));
-    levelScrollRect->setContentPosition({keepNewestInView(x), 0});
-}
-
-float GameScript::keepNewestInView(float x) const {
-    if (!levelScrollRect || lastLevel < 0 || lastLevel >= numberOfLevels) return x;
-    Button* newest = levelButtons[static_cast<size_t>(lastLevel)].get();
-    auto* rect = newest ? newest->object().getComponent<RectTransform>() : nullptr;
-    if (!rect) return x;
-    // After a replay of an early level the scroll would leave the newest open one out of sight on a
-    // narrow screen; the player came back to go on, so that one must show.
-    const Screen& screen = engine().screen();
-    const float viewWidth = engine().ui().boxOf(levelScrollRect->object(), screen).size().x / screen.uiScale();
-    const float s = levelButtonContainer ? levelButtonContainer->spacing : 0;
-    const float width = rect->sizeDelta.x * newest->object().localScale.x;
-    const float left = rect->anchoredPosition.x;
-    // Whole, and a button's width clear of either end so that its neighbours show too; else in the middle,
-    // with the view's left end in a gap so that as many buttons as fit show whole.
-    if (x + left >= width + s && x + left + width <= viewWidth - width - s) return x;
-    const auto fitting = static_cast<int32_t>((viewWidth + s) / (width + s));
-    const int32_t first = std::max(0, lastLevel - std::max(0, fitting - 1) / 2);
-    const auto* firstRect = levelButtons[static_cast<size_t>(first)]
-                                ? levelButtons[static_cast<size_t>(first)]->object().getComponent<RectTransform>()
-                                : nullptr;
-    return firstRect ? -(firstRect->anchoredPosition.x - s / 2) : x;
-}
-
-void GameScript::setLevelBackgroundToLastLevel() {
-    if (lastLevel + 1 >= numberOfLevels)
-        levelScrollRight();
-    else
-        scrollToButton(lastLevel + 1);
-}
-
-void GameScript::setLevelBackgroundToPlayedLevel() {
-    if (selectedLevel + 1 >= numberOfLevels)
-        levelScrollRight();
-    else
-        scrollToButton(selectedLevel);
-}
-
-void GameScript::levelScrollRight() {
-    if (!levelScrollRect) return;
-    if (selectedLevel == 0 || selectedLevel > lastLevel) {
-        if (levelButtonContainer) levelButtonContainer->layout();
-        levelScrollRect->setHorizontalNormalizedPosition(1);
-    }
-}
-
 // ---- Levels ----
 
 std::string GameScript::entryOf(const std::vector<std::string>& list, int32_t level) {
@@ -279,12 +151,11 @@ void GameScript::restartGame() {
     if (introductionTextBlank()) unlockPlayerForIntroAnimation();
 }
 
-void GameScript::nextLevel() {
+void GameScript::levelWon() {
     levelWon_ = true;
     // The flourish shows while the cover darkens; the next level is built behind the cover without it.
     if (levelCompleteObject) levelCompleteObject->setShown(true);
     setNewLevel(selectedLevel);
-    setAllPlayersFinish();
     setLevelBackgroundToPlayedLevel();
 }
 
@@ -309,22 +180,6 @@ void GameScript::setNewLevel(int32_t level) {
     if (panelTransition_) panelTransition_->gameToGameAnimation(1.0f);
     playFinishParticle();
     playBolumGecmeSound();
-}
-
-void GameScript::gameOver() {
-    if (isGameOver) return;
-    showGameOverText();
-    setAllPlayersFinish();
-    killPlayer();
-    isGameOver = true;
-}
-
-void GameScript::gameOverPlayerFalled() {
-    if (isGameOver) return;
-    showGameOverText();
-    setAllPlayersFinish();
-    goGameToLevel(0);
-    isGameOver = true;
 }
 
 void GameScript::showGameOverText() {
@@ -359,101 +214,6 @@ void GameScript::pauseGame() {
 }
 void GameScript::unPauseGame() {
     if (gamePanel && gamePanel->shown()) setBoardPaused(false);
-}
-
-// ---- Undo, restart, level info ----
-
-bool GameScript::levelInPlay() const {
-    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
-    if (panelTransition_ && panelTransition_->anyAnimation) return false;
-    if (playerCubes.empty()) return false;
-    for (const auto& character : playerCubes) {
-        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
-        if (!p) continue;
-        if (p->falling || p->paused || p->introAnimationWaiting) return false;
-    }
-    return true;
-}
-
-bool GameScript::boardAtRest() const {
-    if (!cubeMovingList.empty()) return false;
-    for (const auto& character : playerCubes) {
-        const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
-        // A hidden character does not walk: a step it has queued waits until it is shown.
-        if (!p || !character->activeInHierarchy()) continue;
-        if (p->walking || !p->moveQueue.empty() || p->playerMovingOnCube) return false;
-    }
-    return true;
-}
-
-bool GameScript::undoEnabled() const {
-    return !settingsStore || PlayerController(*settingsStore).getUndoEnabled();
-}
-
-void GameScript::beforeMoveAccepted() {
-    // The first character to take a move saves the board; the others find it moving already.
-    if (!levelInPlay() || !boardAtRest()) return;
-    ++boardChanges_;
-    ++movesIntoAttempt_;
-    if (!undoEnabled()) return;
-    undoHistory_.push_back({BoardState::capture(*this), recordPanel && recordPanel->shown()});
-}
-
-bool GameScript::undoMove() {
-    const bool possible = undoEnabled() && levelInPlay() && boardAtRest() && !undoHistory_.empty();
-    if (!possible || !undoHistory_.back().board.restore(*this)) {
-        if (possible) {
-            engine().log().write("GameScript: the saved board no longer fits this board; undo is reset");
-            undoHistory_.clear();
-        }
-        if (undoShake) undoShake->shake();
-        return false;
-    }
-    if (recordPanel) recordPanel->setShown(undoHistory_.back().recordPanelShown);
-    undoHistory_.pop_back();
-    ++boardChanges_;
-    movesIntoAttempt_ = std::max(0, movesIntoAttempt_ - 1);
-    // A hint shown for the step taken back no longer fits; the next one has to be asked for again.
-    if (hints_) hints_->unflushHintBox();
-    makeHintButtonPressable();
-    if (hintButton) hintButton->interactable = true;
-    checkHintButtonActive();
-    for (const auto& character : playerCubes)
-        if (auto* player = character ? character->getComponent<Player>() : nullptr) {
-            player->resetMousePositions();
-            player->stoptHintButtonHighlight();
-        }
-    return true;
-}
-
-bool GameScript::restartLevelNow() {
-    // Unlike undo, a restart may come while characters walk or the introduction plays; not once the
-    // level is decided, nor under a menu or a panel that holds the board.
-    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return false;
-    if (panelTransition_ && panelTransition_->anyAnimation) return false;
-    if (menu_ && menu_->menuOpened()) return false;
-    for (const auto& character : playerCubes)
-        if (const PlayerBase* p = character ? character->getComponent<PlayerBase>() : nullptr;
-            p && (p->falling || p->paused))
-            return false;
-    disableRecordPanel();
-    restartGame();
-    if (tutorialController_) tutorialController_->resetOnEnable();
-    return true;
-}
-
-void GameScript::openLevelInfo() {
-    if (!levelInfoPanel || levelInfoOpen() || introductionTextBlank()) return;
-    if (!gamePanel || !gamePanel->activeInHierarchy() || isGameOver || levelWon_) return;
-    setText(levelInfoText, introductionText->text);
-    levelInfoPanel->setShown(true);
-    pauseGame();
-}
-
-void GameScript::closeLevelInfo() {
-    if (!levelInfoOpen()) return;
-    levelInfoPanel->setShown(false);
-    unPauseGame();
 }
 
 // ---- Board hooks ----

@@ -101,7 +101,6 @@ class GameScript : public BoardRules,
     int32_t levelsFinished = 0;
     // The level being played, from 1.
     int32_t selectedLevel = 0;
-    bool isGameOver = false;
     float screenWidth = 0;
     // A glide of the level selection's content toward `scrollEnd`.
     bool scrollPlayAnimation = false;
@@ -124,9 +123,9 @@ class GameScript : public BoardRules,
     void selectLevel(int32_t level);
     void selectLastLevel();
     void restartGame();
-    void nextLevel() override;
-    void gameOver() override;
-    void gameOverPlayerFalled() override;
+    // The win's part of the scene: the flourish, the progress, the way on, the level selection behind.
+    void levelWon() override;
+    void levelLost() override {}
     void showGameOverText() override;
     void hideGameOverText() override;
     void goGameToLevel(float delay) override;

@@ -2,7 +2,7 @@
 #include "protocol/backend_protocol.h"
 
 #include "engine/json.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 #include "engine/resources.h"
 
 #include "protocol/backend_client.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 
 #include <fstream>
 #include <iterator>

@@ -3,7 +3,7 @@
 #include "engine/whole_file.h"
 
 #include "engine/json.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 #include "engine/sha256.h"
 
 #include <fstream>

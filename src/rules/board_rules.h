@@ -5,6 +5,7 @@
 #include "board/board_controller.h"
 #include "engine/engine.h"
 #include "rules/cube_source.h"
+#include "rules/level_end.h"
 #include "rules/tutorial_prompts.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ struct PlayerMove;
 // The game scene's controller and the tutorial scene's controller derive from it, and so does any
 // other host of a board (a headless simulator). What only the scene around the board can do —
 // panels, captions, transitions, hint tracking, scene sounds, the tutorial prompts — is the pure
-// virtual part below, under "The scene around the board"; each host supplies all of it. Everything
+// virtual part below, under "The scene around the board", and the ending's `LevelEndScene`; each host
+// supplies all of it. The end of a level itself is played here, once for every host. Everything
 // else here is the same in every scene; where the tutorial scene plays differently, the difference
 // is asked of `boardScene()` in one named place (`playsArrivalEffects`, `winsLevels`).
 //
@@ -40,7 +42,7 @@ struct PlayerMove;
 // Why a level was lost, for the caption under "Game Over".
 enum class LossReason { None, FellIntoGap, FellOffBoard, PiecesLeft, LastCharacterLost };
 
-class BoardRules : public BoardController {
+class BoardRules : public BoardController, public LevelEndScene {
   public:
     explicit BoardRules(BoardScene scene = BoardScene::Game) : BoardController(scene) {}
 
@@ -164,17 +166,21 @@ class BoardRules : public BoardController {
     // character calls it; a scene may add to it but should keep this.
     virtual void lockOtherPlayers(int32_t playerId);
 
-    // ---- The scene around the board. Each host supplies these. ----
+    // ---- The end of a level (rules/level_end.cpp), the same in every scene: see `LevelEndScene`. ----
+    // The board reports the end through these; no host changes them (a test's host may record the
+    // reports instead of playing them).
 
+    // The level has been lost and not started again: a second loss report does nothing.
+    bool isGameOver = false;
     // The level is won.
-    virtual void nextLevel() = 0;
+    virtual void nextLevel();
     // A loss found on the board; acts on its first call only.
-    virtual void gameOver() = 0;
+    virtual void gameOver();
     // A fallen character has passed its restart height; acts on its first call only.
-    virtual void gameOverPlayerFalled() = 0;
-    virtual void showGameOverText() = 0;
-    // Back to the level selection after `delay` seconds.
-    virtual void goGameToLevel(float delay) = 0;
+    virtual void gameOverPlayerFalled();
+
+    // ---- The scene around the board. Each host supplies these, and the `LevelEndScene` part. ----
+
     // Every accepted move request is reported here (hint tracking).
     virtual void playerMoved(const PlayerMove& pm) = 0;
     // Shows the record panel if hidden; hides it if shown.

@@ -3,6 +3,7 @@
 #include "rules/level_check.h"
 
 #include "engine/json.h"
+#include "engine/json_writer.h"
 #include "engine/number_text.h"
 #include "engine/resources.h"
 #include "level/level_file.h"
@@ -159,12 +160,6 @@ std::optional<int32_t> levelNumberOf(std::string_view name) {
     return number;
 }
 
-std::string inQuotes(std::string_view text) {
-    std::string out = "\"";
-    JsonWriter::appendEscaped(out, text);
-    return out + "\"";
-}
-
 class Checker {
   public:
     Checker(const std::filesystem::path& root, const Simulation::TemplateSetup& templates)
@@ -299,7 +294,7 @@ class Checker {
     // press that makes it walk the hint's direction, as the hint replay test does.
     void replayHint(LevelReport& level, const std::string& levelPath, const std::string& hintsPath,
                     size_t index, const std::string& hint) {
-        const std::string which = "hint " + std::to_string(index + 1) + " " + inQuotes(hint);
+        const std::string which = "hint " + std::to_string(index + 1) + " " + jsonQuoted(hint);
         const bool first = index == 0;
         std::string error;
         std::optional<std::vector<Direction>> moves = parseMoves(hint, error);
@@ -441,7 +436,7 @@ class Checker {
                 holder = root.find(key.record);
                 if (!holder || holder->isNull()) {
                     if (missingRecords.insert(key.record).second)
-                        fail(file(path), "no " + inQuotes(key.record));
+                        fail(file(path), "no " + jsonQuoted(key.record));
                     continue;
                 }
             }
@@ -450,12 +445,12 @@ class Checker {
                                          ? std::string(key.key)
                                          : std::string(key.record) + "." + std::string(key.key);
             if (!value || value->isNull()) {
-                fail(file(path), "no " + inQuotes(name));
+                fail(file(path), "no " + jsonQuoted(name));
                 continue;
             }
             const size_t entries = value->asArray().size();
             if (key.perLevel && entries != static_cast<size_t>(report_.levelCount))
-                fail(file(path), inQuotes(name) + " has " + std::to_string(entries) +
+                fail(file(path), jsonQuoted(name) + " has " + std::to_string(entries) +
                                      " entries; it needs one per level, " +
                                      std::to_string(report_.levelCount));
         }

@@ -85,23 +85,20 @@ struct SimulationResult {
     std::vector<std::string> log;
 };
 
-// The board controller of a run without a scene around it. It keeps what the scene's controller does to
-// play when a level ends (every character marked finished, the board crumbling on a loss, the other
-// characters locked by a fall) and records the outcome; it has no panels, sounds, transitions,
-// prompts or level selection, so the rest does nothing.
+// The board controller of a run without a scene around it. The end of a level plays as in the game
+// (every character marked finished, the board crumbling on a loss, the other characters locked by a
+// fall); this records the outcome. It has no panels, sounds, transitions, prompts or level selection,
+// so the rest does nothing.
 class SimulationRules : public BoardRules {
   public:
     SimulationOutcome outcome = SimulationOutcome::Undecided;
     // Requests that queued a step, over every character.
     int32_t movesAccepted = 0;
-    // The level has been lost; a second loss report is ignored.
-    bool isGameOver = false;
     int32_t selectedLevel = 0;
 
     void lockOtherPlayers(int32_t playerId) override;
-    void nextLevel() override;
-    void gameOver() override;
-    void gameOverPlayerFalled() override;
+    void levelWon() override;
+    void levelLost() override;
     void showGameOverText() override {}
     void goGameToLevel(float /*delay*/) override {}
     void playerMoved(const PlayerMove& pm) override;
@@ -175,38 +172,5 @@ class Simulation {
 
 // The result as one JSON object, on one line.
 std::string simulationJson(const SimulationResult& result);
-
-// Writes JSON text: strings escaped (control characters as escapes, other text kept as UTF-8, with
-// bytes that are not UTF-8 replaced by U+FFFD), numbers in their shortest exact form.
-class JsonWriter {
-  public:
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
-    // The name of the next member of an object.
-    JsonWriter& key(std::string_view name);
-    JsonWriter& value(std::string_view text);
-    JsonWriter& value(const char* text) { return value(std::string_view(text)); }
-    JsonWriter& value(bool flag);
-    JsonWriter& value(int64_t number);
-    JsonWriter& value(int32_t number) { return value(static_cast<int64_t>(number)); }
-    JsonWriter& value(uint64_t number);
-    // Not-a-number and the infinities, which JSON cannot hold, are written as null.
-    JsonWriter& value(double number);
-    JsonWriter& null();
-
-    const std::string& text() const { return out_; }
-
-    static void appendEscaped(std::string& out, std::string_view text);
-
-  private:
-    void separate();
-
-    std::string out_;
-    // One entry per open object or array: whether it has a member yet.
-    std::vector<bool> hasMember_;
-    bool afterKey_ = false;
-};
 
 } // namespace quarro

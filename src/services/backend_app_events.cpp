@@ -2,7 +2,7 @@
 #include "services/backend_app_events.h"
 
 #include "engine/engine.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 #include "services/local_backend.h"
 #include "store/epoch.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/json.h"
 #include "engine/log.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 #include "protocol/receipt.h"
 
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "engine/json.h"
 #include "services/backend_receivers.h"
 #include "services/gs_connection_test_controller.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 
 #include <algorithm>
 #include <limits>

@@ -91,21 +91,6 @@ void GameScriptTutorial::unPauseGame() {
     if (gamePanel && gamePanel->shown()) setBoardPaused(false);
 }
 
-void GameScriptTutorial::gameOver() {
-    if (isGameOver) return;
-    showGameOverText();
-    setAllPlayersFinish();
-    killPlayer();
-    isGameOver = true;
-}
-
-void GameScriptTutorial::gameOverPlayerFalled() {
-    if (isGameOver) return;
-    showGameOverText();
-    setAllPlayersFinish();
-    isGameOver = true;
-}
-
 void GameScriptTutorial::showGameOverText() {
     if (!gameOverTextObject || gameOverTextObject->shown()) return;
     disableRecordPanel();

@@ -47,7 +47,6 @@ class GameScriptTutorial : public BoardRules, public UserCreditReceiver, public 
 
     // ---- State ----
     LanguageDO selectedLanguage;
-    bool isGameOver = false;
     // The tutorial's own coins: one, so that its hint step can be paid for.
     UserDO user{1};
 
@@ -59,9 +58,9 @@ class GameScriptTutorial : public BoardRules, public UserCreditReceiver, public 
     void restartGame();
     void pauseGame();
     void unPauseGame();
-    void nextLevel() override {}
-    void gameOver() override;
-    void gameOverPlayerFalled() override;
+    // The board wins no level here (`winsLevels`), and a loss has nothing to add to the board's.
+    void levelWon() override {}
+    void levelLost() override {}
     void showGameOverText() override;
     void hideGameOverText();
     // There is no level selection to go back to.

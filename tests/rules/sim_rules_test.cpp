@@ -1,5 +1,6 @@
 // Whole moves played on small levels: what each piece, event, fall and finish must leave on the board.
 #include "content/templates.h"
+#include "engine/json_writer.h"
 #include "rules/simulation.h"
 
 #include <gtest/gtest.h>

@@ -50,7 +50,7 @@ while IFS='|' read -r file line said; do
     expect 1 "$said" -- python3 "$check" --root "$scratch/planted" --stamp "$scratch/stamp"
     [ ! -f "$scratch/stamp" ] || fail "a climbing include in $file still leaves a stamp"
 done <<'EOF_CASES'
-src/play/player.cpp|#include "store/player_controller.h"|src/play/player.cpp:2: board core may not include flow
+src/play/player.cpp|#include "flow/menu.h"|src/play/player.cpp:2: board core may not include flow
 src/services/ads.cpp|#include "presentation/clip_player.h"|src/services/ads.cpp:1: services may not include presentation
 src/engine/json.cpp|  #  include "store/settings.h"|src/engine/json.cpp:1: engine may not include store
 src/store/front.h|#include "level/level_data.h"|src/store/front.h:1: store may not include level

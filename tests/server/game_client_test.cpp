@@ -209,6 +209,9 @@ TEST_F(GameOnServer, SpendsKeptWhileTheServerIsKilledAreAppliedExactlyOnceAfterI
         Game game(server.url(), outbox());
         ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
         token = sessionOf(*game.client, server.url());
+        // Held, the server takes the connection but cannot answer: the spend is surely on its way
+        // as the server dies, however fast the machine.
+        server.signal(SIGSTOP);
         game.service->addCoin(-1); // on its way as the server dies
         server.stop(SIGKILL);
         game.service->addCoin(-1); // made offline

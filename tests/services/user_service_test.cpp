@@ -6,7 +6,7 @@
 #include "engine/ui.h"
 #include "services/backend_receivers.h"
 #include "services/gs_connection_test_controller.h"
-#include "engine/json_text.h"
+#include "engine/json_writer.h"
 #include "services/local_backend_client.h"
 #include "services/user_service.h"
 

@@ -24,9 +24,23 @@ class RecordingRules : public BoardRules {
 
     int count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 
-    void nextLevel() override { calls.push_back("nextLevel"); }
-    void gameOver() override { calls.push_back("gameOver"); }
-    void gameOverPlayerFalled() override { calls.push_back("gameOverPlayerFalled"); }
+    // The board's reports of the level's end are recorded; with this set they are played as well.
+    bool playsLevelEnd = false;
+
+    void nextLevel() override {
+        calls.push_back("nextLevel");
+        if (playsLevelEnd) BoardRules::nextLevel();
+    }
+    void gameOver() override {
+        calls.push_back("gameOver");
+        if (playsLevelEnd) BoardRules::gameOver();
+    }
+    void gameOverPlayerFalled() override {
+        calls.push_back("gameOverPlayerFalled");
+        if (playsLevelEnd) BoardRules::gameOverPlayerFalled();
+    }
+    void levelWon() override { calls.push_back("levelWon"); }
+    void levelLost() override { calls.push_back("levelLost"); }
     void showGameOverText() override { calls.push_back("showGameOverText"); }
     void goGameToLevel(float delay) override {
         calls.push_back("goGameToLevel");

@@ -2,6 +2,7 @@
 // few presses and in how many ways.
 #include "content/templates.h"
 #include "engine/command_line.h"
+#include "engine/json_writer.h"
 #include "engine/number_text.h"
 #include "engine/resources.h"
 #include "rules/solver.h"
