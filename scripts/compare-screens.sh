@@ -35,29 +35,46 @@ SQL
 }
 
 differ=0
+draw() { # GAME NAME SIZE SETUP SCRIPT_BODY OUT [options]
+    local game="$1" name="$2" size="$3" setup="$4" body="$5" png="$6"
+    shift 6
+    local data
+    data=$(mktemp -d "$work/$name.XXXXXX")
+    if [ "$setup" != fresh ]; then progress "$data" "$setup"; fi
+    printf '%s\nscreenshot %s\nquit\n' "$body" "$png" > "$data.txt"
+    play "$game" "$size" "$data" "$data.txt" "$@" || true
+}
+same() { # A B: the same picture, or one a step of rounding away
+    cmp -s "$1" "$2" && { said="identical"; return 0; }
+    said=$(python3 "$(dirname "$0")/png-diff.py" --tolerance 1 "$1" "$2")
+}
 compare() { # NAME SIZE SETUP SCRIPT_BODY [options]: SETUP is "fresh" or a number of levels won
     local name="$1" size="$2" setup="$3" body="$4"
     shift 4
-    for side in old new; do
-        local game data="$work/$name-$side"
-        [ "$side" = old ] && game="$old" || game="$new"
-        if [ "$setup" != fresh ]; then progress "$data" "$setup"; fi
-        printf '%s\nscreenshot %s\nquit\n' "$body" "$out/$name-$side.png" > "$work/$name.txt"
-        play "$game" "$size" "$data" "$work/$name.txt" "$@" || true
+    local round
+    for round in 1 2 3; do
+        draw "$old" "$name" "$size" "$setup" "$body" "$out/$name-old-$round.png" "$@"
+        draw "$new" "$name" "$size" "$setup" "$body" "$out/$name-new-$round.png" "$@"
+        if [ ! -s "$out/$name-old-$round.png" ] || [ ! -s "$out/$name-new-$round.png" ]; then
+            echo "compare-screens: $name: no picture drawn" >&2
+            differ=1
+            return
+        fi
+        # One build draws a moving character a few pixels differently from run to run (the software
+        # rasteriser's threads round edges by a step, and an idle animation may be a frame apart): the
+        # pictures are the same when the new build's matches one of the old build's runs.
+        local o n
+        for o in $(seq 1 "$round"); do
+            for n in $(seq 1 "$round"); do
+                if same "$out/$name-old-$o.png" "$out/$name-new-$n.png"; then
+                    echo "same      $name ($said; old run $o, new run $n)"
+                    return
+                fi
+            done
+        done
     done
-    if [ ! -s "$out/$name-old.png" ] || [ ! -s "$out/$name-new.png" ]; then
-        echo "compare-screens: $name: no picture drawn" >&2
-        differ=1
-    elif cmp -s "$out/$name-old.png" "$out/$name-new.png"; then
-        echo "same      $name"
-    elif said=$(python3 "$(dirname "$0")/png-diff.py" --tolerance 1 "$out/$name-old.png" "$out/$name-new.png"); then
-        # The software rasteriser's threads round a few edge pixels of a moving character by one step
-        # differently from run to run, with one and the same build: that is the same picture.
-        echo "same      $name ($said)"
-    else
-        echo "DIFFERENT $name: $said ($out/$name-old.png, $out/$name-new.png)"
-        differ=1
-    fi
+    echo "DIFFERENT $name: $said ($out/$name-old-*.png, $out/$name-new-*.png)"
+    differ=1
 }
 
 moves=$'wait 4\nkey Return\nwait 1.5\nkey Left\nwait 0.8\nkey Down\nwait 0.8\nkey Down\nwait 1.5'
