@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quarro::test {
 namespace {
@@ -40,6 +42,19 @@ class DeadEndWorld : public GameWorld {
               }) {}
 
     DeadEndNotice& notice() { return *scene().findComponent<DeadEndNotice>(); }
+    // Frames until `done`, as the game world's, but with time for the watch's worker between frames
+    // while it has a board to decide: on a loaded machine the worker can wait for a core longer than
+    // a few hundred frames take, and the frames, not the wall clock, bound the wait.
+    bool runUntil(const std::function<bool()>& done, float seconds = 10) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+            if (done()) return true;
+            step();
+            if (DeadEndNotice* n = scene().findComponent<DeadEndNotice>();
+                n && n->watching() && n->watch()->busy())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
     bool noteShown() { return shown(kNote); }
     // Steps until the board rests and the watch has answered about it, watching the note on the way:
     // `sawNote` is set when it showed at any frame.
