@@ -29,8 +29,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
-# fonttools cuts down the page's fonts; Chromium runs the browser test.
-WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils chromium)
+# fonttools cuts down the page's fonts; rsvg-convert draws the page's icons from the game's SVG icon;
+# Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils librsvg2-bin chromium)
 
 # The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
 # and its checks.
@@ -81,10 +82,17 @@ build_web() {
         -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF >/dev/null
     cmake --build build/web-build -j "$jobs"
     mkdir -p build/web
-    cp web/index.html web/levelcheck.html build/web/
+    cp web/index.html web/levelcheck.html web/page-text.json web/manifest.webmanifest build/web/
     for f in quarro quarro-levelcheck; do
         cp "build/web-build/$f.js" "build/web-build/$f.wasm" "build/web-build/$f.data" build/web/
     done
+    # The icons of the installed page and its tab, from the game's own icon.
+    cp packaging/quarro.svg build/web/icon.svg
+    for size in 192 512; do
+        rsvg-convert -w "$size" -h "$size" packaging/quarro.svg -o "build/web/icon-$size.png"
+    done
+    # Last: the service worker names this version after every file of the page.
+    python3 web/stamp_page.py build/web
 }
 
 case "${1:-}" in

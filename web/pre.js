@@ -1,14 +1,52 @@
-// Runs before the game starts: the data folder on the browser's persistent storage, game log
-// lines kept apart from the page's own errors, and command-line arguments from the address.
+// Runs before the game starts: the data folder on the browser's persistent storage (the game's in
+// one tab at a time), game log lines kept apart from the page's own errors, and command-line
+// arguments from the address.
 var Module = typeof Module !== 'undefined' ? Module : {};
+
+// Set when the browser refuses its storage: the game then plays on memory alone, and nothing is
+// copied out.
+Module.quarroStorageOff = false;
+
+// Calls `go` once this page may use the stored data. Each tab copies the whole data folder back to the
+// browser's storage, so two tabs playing at once would undo each other's wins and settings: a page
+// that sets Module.quarroOneTab waits, with a word to the player, until no other tab of the game holds
+// the data, and then goes on by itself.
+function quarroTakeData(go) {
+  if (!Module.quarroOneTab) return go();
+  var locks = typeof navigator !== 'undefined' ? navigator.locks : undefined;
+  if (!locks || !locks.request) {
+    console.warn('quarro: this browser cannot tell whether the game is open in another tab (it needs a secure page)');
+    return go();
+  }
+  // The data is this tab's while the page lives: the lock's promise never settles.
+  var hold = function () { go(); return new Promise(function () {}); };
+  locks.request('quarro-data', { ifAvailable: true }, function (lock) {
+    if (lock) return hold();
+    if (Module.quarroWaitingForTab) Module.quarroWaitingForTab(true);
+    locks.request('quarro-data', function () {
+      if (Module.quarroWaitingForTab) Module.quarroWaitingForTab(false);
+      return hold();
+    });
+  }).catch(function (e) {
+    console.warn('quarro: the tab lock could not be taken (' + e + '); the game starts anyway');
+    go();
+  });
+}
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
   addRunDependency('quarro-storage');
-  FS.syncfs(true, function (err) {
-    if (err) console.warn('quarro: stored data could not be read back: ' + err);
-    removeRunDependency('quarro-storage');
+  quarroTakeData(function () {
+    FS.syncfs(true, function (err) {
+      if (err) {
+        Module.quarroStorageOff = true;
+        console.warn('quarro: the browser does not let the game keep its data (' + err + '); progress lasts only while the page is open');
+        if (Module.quarroNoStorage) Module.quarroNoStorage();
+      }
+      removeRunDependency('quarro-storage');
+    });
   });
 });
 
@@ -16,6 +54,7 @@ Module.preRun.push(function () {
 (function () {
   var busy = false, again = false;
   Module.quarroFlushStorage = function () {
+    if (Module.quarroStorageOff) return;
     if (busy) { again = true; return; }
     busy = true;
     FS.syncfs(false, function (err) {

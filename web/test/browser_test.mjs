@@ -1,6 +1,9 @@
 // The browser build played in headless Chromium: the lobby draws, level 1 is won with the keys,
 // progress survives a reload, the level checker prints what the native one prints, and nothing
-// on the page throws. Prints the page's size and speed figures on the way.
+// on the page throws; the browser keeps its own keys, the full-screen button lies on no control at
+// phone sizes, a second tab waits for the first and loses nothing, the page says so when WebGL 2 or
+// the browser's storage is missing, and it installs and starts offline. Prints the page's size and
+// speed figures on the way.
 //   node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
 import { chromium } from 'playwright-core';
 import { createServer } from 'node:http';
@@ -29,7 +32,8 @@ function findChromium() {
 }
 
 // A static server for the page, on a free loopback port.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
+                '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml' };
 function serve() {
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -151,6 +155,78 @@ async function toLevelSelection(page) {
   return shown;
 }
 
+
+// Every shown game control and the page's full-screen button, in page pixels.
+const controlsAndButton = (page) => page.evaluate(() => {
+  const canvas = Module.canvas, box = canvas.getBoundingClientRect();
+  const sx = box.width / canvas.width, sy = box.height / canvas.height;
+  const controls = Module.ccall('quarro_controls', 'string', [], []).split('\n').filter(Boolean).map((line) => {
+    const [x, y, w, h, ...path] = line.split(' ');
+    return { left: box.left + x * sx, top: box.top + y * sy, width: w * sx, height: h * sy, path: path.join(' ') };
+  });
+  const b = document.getElementById('fullscreen');
+  const r = b.getBoundingClientRect();
+  return { controls, button: b.hidden ? null : { left: r.left, top: r.top, width: r.width, height: r.height } };
+});
+const overlaps = (a, b) => a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
+
+// At each phone-like size the full-screen button is shown and lies on none of the game's controls.
+async function fullscreenButtonApart(page, where) {
+  for (const [width, height] of [[390, 844], [844, 390], [320, 480], [1000, 300]]) {
+    await page.setViewportSize({ width, height });
+    await until(page, 'resized', () => page.evaluate((w) => Module.canvas.clientWidth === w, width), 10);
+    await page.waitForTimeout(2500); // the game lays out again and the page moves its button
+    const { controls, button } = await controlsAndButton(page);
+    const under = button ? controls.filter((c) => overlaps(c, button)).map((c) => c.path) : [];
+    check(button !== null && controls.length > 0 && under.length === 0,
+          `${where} at ${width}x${height}: the full-screen button is shown apart from all ${controls.length} controls` +
+          (button ? '' : ' (it is hidden)') + (under.length ? ' (it lies on ' + under.join(', ') + ')' : ''));
+  }
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.waitForTimeout(1500);
+}
+
+// The full path of the shown control whose path ends so, or nothing.
+async function controlEnding(page, suffix) {
+  const { controls } = await controlsAndButton(page);
+  const found = controls.find((c) => c.path.endsWith(suffix));
+  return found ? found.path : null;
+}
+const shown = (page, path) => page.evaluate((p) => Module.ccall('quarro_shown', 'number', ['string'], [p]) === 1, path);
+
+// Opens the level selection's menu and its settings page; the music switch's path, or nothing.
+async function openSettings(page) {
+  const menu = await controlEnding(page, 'LevelSelection/MenuButton');
+  if (!menu || !(await press(page, menu))) return null;
+  await page.waitForTimeout(1500);
+  const settings = await controlEnding(page, '/ButtonSettings');
+  if (!settings || !(await press(page, settings))) return null;
+  await page.waitForTimeout(1500);
+  return controlEnding(page, '/ButtonMusic');
+}
+
+// A page of the game that waits for another tab: it says so, and its game has not started.
+const waitsForOtherTab = (page) => page.evaluate(() => {
+  const notice = document.getElementById('notice');
+  return !notice.hidden && /another tab/.test(notice.textContent) && !(typeof Module !== 'undefined' && Module.calledRun);
+});
+
+async function newGamePage(context, url) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => pageErrors.push('exception: ' + e.message));
+  if (process.env.QUARRO_WEB_LOG) page.on('console', (m) => console.log('  page: ' + m.text()));
+  await page.goto(url);
+  return page;
+}
+const pageErrors = [];
+
+// Makes the page believe its tab was hidden or shown again.
+const setHiddenOn = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+  Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
 const server = await serve();
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({
@@ -162,7 +238,6 @@ const browser = await chromium.launch({
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
-  const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push('exception: ' + e.message));
   page.on('console', (m) => { if (m.type() === 'error') pageErrors.push('console: ' + m.text()); });
   page.on('crash', () => pageErrors.push('the page crashed'));
@@ -187,11 +262,7 @@ try {
 
   // A hidden tab stops the game's clock, and it runs again when the tab is back.
   const gameTime = () => page.evaluate(() => Module.ccall('quarro_game_time', 'number', [], []));
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
-    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
+  const setHidden = (hidden) => setHiddenOn(page, hidden);
   await setHidden(true);
   await page.waitForTimeout(300);
   const hiddenAt = await gameTime();
@@ -232,6 +303,132 @@ try {
         'level 2 opens after the reload: the win of level 1 was kept');
   await page.waitForTimeout(3000);
   await page.screenshot({ path: join(site, '..', 'web-level2.png') });
+
+
+  // The browser's own keys are the browser's: the page cancels none of them, while the game's keys
+  // go to the game only while its canvas has the focus. (Chromium does not run its own shortcuts for
+  // keys sent by a test driver, so the test reads whether the page cancelled each one: an
+  // uncancelled F5 is what lets the browser reload.)
+  await page.evaluate(() => {
+    window.quarroKeys = [];
+    // Read once the key has gone everywhere it goes (the page stops the browser's keys on their way).
+    window.addEventListener('keydown', (e) => {
+      if (['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) return;
+      const entry = { key: e.key, ctrl: e.ctrlKey, cancelled: null };
+      window.quarroKeys.push(entry);
+      setTimeout(() => { entry.cancelled = e.defaultPrevented; }, 0);
+    }, true);
+  });
+  const browserKeys = ['F5', 'Control+r', 'Control+Equal', 'Control+Minus', 'Control+0', 'F11', 'Control+f'];
+  for (const key of browserKeys) await page.keyboard.press(key);
+  await page.keyboard.press('ArrowLeft');
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  await page.keyboard.press('ArrowLeft');
+  await page.evaluate(() => Module.canvas.focus());
+  await page.waitForTimeout(200);
+  const keys = await page.evaluate(() => window.quarroKeys);
+  const browserOnes = keys.slice(0, browserKeys.length);
+  check(keys.length === browserKeys.length + 2 && browserOnes.every((k) => !k.cancelled),
+        'F5, Ctrl+R, Ctrl+plus/minus/0, F11 and Ctrl+F are left to the browser' +
+        (browserOnes.some((k) => k.cancelled) ? ': cancelled ' + browserOnes.filter((k) => k.cancelled).map((k) => (k.ctrl ? 'Ctrl+' : '') + k.key).join(', ') : ''));
+  const [focused, unfocused] = keys.slice(browserKeys.length);
+  check(focused && focused.cancelled && unfocused && !unfocused.cancelled,
+        'an arrow key goes to the game while the canvas has the focus, and to the page when it has not');
+
+  // The full-screen button in level 2, where the joystick may show, and in the level selection.
+  await fullscreenButtonApart(page, 'level 2');
+
+  // Two tabs. The older tab plays; a newer one says the game is open in another tab and writes
+  // nothing, even when it is hidden; once the older closes, the newer starts by itself from what
+  // the older kept (the win of level 1 and a switched-off music).
+  await page.goto(base);
+  check(await toLevelSelection(page), 'the older tab is back in the level selection');
+  const second = await newGamePage(context, base);
+  check(await until(second, 'waiting', () => waitsForOtherTab(second), 20), 'a second tab says the game is open in another tab, and waits');
+  await setHiddenOn(second, true);
+  await setHiddenOn(second, false);
+  const music = await openSettings(page);
+  check(music !== null, 'the older tab opens its settings');
+  const musicOff = music ? await shown(page, music + '/Cross') : false;
+  if (music && !musicOff) await press(page, music);
+  await page.waitForTimeout(2000);
+  check(music !== null && (await shown(page, music + '/Cross')), 'the older tab switches the music off');
+  await page.close();
+  check(await toLevelSelection(second), 'when the older tab closes, the newer one starts the game by itself');
+  const unlocked = await settled(second, levelButton(2));
+  check(unlocked !== null && unlocked.ready, 'the newer tab finds level 1 won by the older one');
+  await fullscreenButtonApart(second, 'the level selection');
+  const secondMusic = await openSettings(second);
+  check(secondMusic !== null && (await shown(second, secondMusic + '/Cross')), 'the newer tab finds the music switched off by the older one');
+
+  // The other order: the newer of two tabs closes first, and then the older one writes a setting;
+  // a later page finds both the win and that setting.
+  const third = await newGamePage(context, base);
+  check(await until(third, 'waiting', () => waitsForOtherTab(third), 20), 'a third tab waits for the one playing');
+  await setHiddenOn(third, true);
+  await third.close();
+  if (secondMusic) await press(second, secondMusic);
+  await second.waitForTimeout(2000);
+  check(secondMusic !== null && !(await shown(second, secondMusic + '/Cross')), 'the playing tab switches the music back on');
+  await second.close();
+  const fourth = await newGamePage(context, base);
+  check(await toLevelSelection(fourth), 'a later tab starts the game');
+  const stillUnlocked = await settled(fourth, levelButton(2));
+  const fourthMusic = await openSettings(fourth);
+  check(stillUnlocked !== null && stillUnlocked.ready && fourthMusic !== null && !(await shown(fourth, fourthMusic + '/Cross')),
+        'after both orders of closing, the win of level 1 and the last music setting are kept');
+
+  // Installable: the manifest parses and names its icons, the service worker is active after the
+  // first load, and with the network cut the page reloads into the lobby.
+  const manifest = await fourth.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const body = await (await fetch(link.href)).json();
+    const icons = await Promise.all(body.icons.map(async (i) => ({ sizes: i.sizes, ok: (await fetch(new URL(i.src, link.href))).ok })));
+    return { name: body.name, display: body.display, icons };
+  });
+  check(manifest.name === 'Quarro' && ['fullscreen', 'standalone'].includes(manifest.display) &&
+        ['192x192', '512x512'].every((s) => manifest.icons.some((i) => i.sizes === s && i.ok)),
+        'the manifest parses and its 192 and 512 px icons are there');
+  const favicon = await fourth.evaluate(async () => (await fetch(document.querySelector('link[rel=icon]').href)).ok);
+  check(favicon, 'the page has a favicon');
+  const worker = await fourth.evaluate(async () => {
+    const registration = await navigator.serviceWorker.ready;
+    return registration.active ? registration.active.state : null;
+  });
+  check(worker === 'activated', 'the service worker is active after the first load');
+  await context.setOffline(true);
+  await fourth.reload();
+  check(await toLevelSelection(fourth), 'with the network cut the page reloads and reaches the level selection');
+  await context.setOffline(false);
+  await fourth.close();
+
+
+  // Without WebGL 2 the page says so in words, in the player's language when it has one.
+  const noGl = await chromium.launch({ executablePath: findChromium(),
+    args: ['--disable-webgl', '--disable-3d-apis', '--disable-background-networking', '--disable-component-update', '--no-first-run'] });
+  try {
+    const glPage = await (await noGl.newContext({ locale: 'de-DE' })).newPage();
+    await glPage.goto(base);
+    const said = await until(glPage, 'no WebGL notice', () => glPage.evaluate(() =>
+      !document.getElementById('notice').hidden && /WebGL 2/.test(document.getElementById('notice').textContent) &&
+      /Browser/.test(document.getElementById('notice').textContent) && document.documentElement.lang === 'de'), 20);
+    check(said, 'without WebGL 2 the page says the game cannot draw here (in German for a German browser)');
+  } finally {
+    await noGl.close();
+  }
+
+  // With the browser's storage refused the game still plays, and the page says that progress will
+  // not be kept.
+  const refused = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  await refused.addInitScript(() => {
+    IDBFactory.prototype.open = function () { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); };
+  });
+  const refusedPage = await refused.newPage();
+  await refusedPage.goto(base);
+  check(await toLevelSelection(refusedPage), 'with the storage refused the game still reaches the level selection');
+  const banner = await refusedPage.evaluate(() => !document.getElementById('banner').hidden && document.getElementById('banner').textContent);
+  check(typeof banner === 'string' && /progress will not be kept/.test(banner), 'with the storage refused the page says progress will not be kept');
+  await refused.close();
 
   check(pageErrors.length === 0, 'nothing on the page failed' + (pageErrors.length ? ': ' + pageErrors.join(' | ') : ''));
 
