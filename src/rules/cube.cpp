@@ -40,8 +40,8 @@ void CubeBase::update(float dt) {
 // ---- Fades -------------------------------------------------------------------------------------
 
 void CubeBase::sink(float f) {
-    const Vec3 p = object().worldPosition();
-    object().setWorldPosition(lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
+    const Vec3 p = parentFrame_.worldPosition(object());
+    parentFrame_.setWorldPosition(object(), lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
 }
 
 bool CubeBase::fade(float amount) {
