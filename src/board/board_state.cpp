@@ -180,6 +180,8 @@ void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointReco
 
 void BoardState::setVanished(CubeBase& cube, bool vanished) {
     cube.gone_ = vanished;
+    // A piece put back may have something to do again.
+    cube.wake();
 }
 
 bool BoardState::Look::operator==(const Look& o) const {

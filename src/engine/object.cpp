@@ -11,6 +11,9 @@ namespace quarro {
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->engine(); }
 bool Component::looksStill() const { return object_ && object_->scene().looksStill(); }
+void Component::rest() {
+    if (looksStill()) resting_ = true;
+}
 
 
 void Component::setEnabled(bool on) {

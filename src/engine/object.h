@@ -54,6 +54,13 @@ public:
     // Marked for destruction; it goes at the end of the frame.
     bool destroyed() const { return destroyed_; }
 
+protected:
+    // While its scene's looks stand still, a component whose update has nothing to do until
+    // something calls on it may rest: the frames pass it by until `wake`. Nothing otherwise; a
+    // scene whose looks move again wakes every component.
+    void rest();
+    void wake() { resting_ = false; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -65,6 +72,7 @@ private:
     bool destroyed_ = false;
     bool noUpdate_ = false; // its class has no update of its own
     bool listed_ = false;   // in its scene's list of components to update
+    bool resting_ = false;  // passed by while its scene's looks stand still
     uint64_t seq_ = 0;      // where it stands in its scene's creation order
 };
 

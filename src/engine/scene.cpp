@@ -163,6 +163,9 @@ void Scene::setLooksStill(bool still) {
     if (still == looksStill_) return;
     looksStill_ = still;
     updatingStale_ = true;
+    if (!still)
+        for (Component* c : components_)
+            if (c) c->resting_ = false;
 }
 
 void Scene::runUpdates(float dt) {
@@ -183,6 +186,7 @@ void Scene::runUpdates(float dt) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = updating_[i];
         if (!woken_.empty()) runWokenBefore(c->seq_, dt);
+        if (c->resting_) continue;
         updatingSeq_ = c->seq_;
         if (!c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
@@ -197,7 +201,7 @@ void Scene::runWokenBefore(uint64_t seq, float dt) {
         Component* c = woken_.front();
         woken_.erase(woken_.begin());
         updatingSeq_ = c->seq_;
-        if (c->object_->scene_ != this || !c->started_ || !c->live_ || !c->isActive()) continue;
+        if (c->object_->scene_ != this || c->resting_ || !c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
         if (c->noUpdate_) updatingStale_ = true;
     }

@@ -124,7 +124,7 @@ private:
     void vanish();
     BoardRules* rules() const { return rules_.get(); }
 
-    // A board state can bring a vanished piece back.
+    // A board state can bring a vanished piece back, and wakes every piece it puts back.
     friend class BoardState;
     Handle<BoardRules> rules_;
     bool rulesKnown_ = false;
