@@ -74,21 +74,21 @@ class BoardState {
     // flag, its id, health and shown flag of the level, whether it has vanished, its journey's
     // waypoints, its looks and effects).
     struct Piece : CubeState {
+        int32_t cubeId = 0;
         Handle<GameObject> object;
-        bool shown = false;
         Vec3 localPosition{};
         Vec3 localEuler{};
-        int32_t cubeId = 0;
         int32_t health = 1;
+        int32_t travelCurrent = -1;
+        bool shown = false;
         bool visible = false;
         bool vanished = false;
-        std::vector<int32_t> travelWaypoints;
-        int32_t travelCurrent = -1;
-        // The body's material first (a double piece changes which one it is), then the symbols'.
-        std::vector<Look> looks;
         bool lockEffectShown = false;
         bool lockEffectPlaying = false;
         std::optional<bool> recordArrowShown;
+        std::vector<int32_t> travelWaypoints;
+        // The body's material first (a double piece changes which one it is), then the symbols'.
+        std::vector<Look> looks;
         bool operator==(const Piece&) const = default;
     };
 

@@ -13,24 +13,26 @@ namespace quarro {
 // piece's place is its object's; its looks are its materials'; its journey's waypoints are shared
 // records and stay on `CubeBase`.
 struct CubeState {
+    // Where the journey last went from.
+    Vec3 lastPosition{};
+    // The crumbling after a lost level starts after this many seconds.
+    float killingDelay = 0;
+    // The hint flash's tint (green and blue) as it pulses.
+    float defaultColorGB = 1;
     // Broken: sinking and fading away.
     bool falling = false;
     bool isDied = false;
-    // Crumbling after a lost level, after `killingDelay` seconds.
+    // Crumbling after a lost level.
     bool killing = false;
-    float killingDelay = 0;
     // Fading out where it stands.
     bool cubeHideAnim = false;
     // Travelling between waypoints; `cubeSourceMoved` once the board has been told of its arrival
     // near the waypoint it approaches.
     bool moving = false;
     bool cubeSourceMoved = false;
-    // Where the journey last went from.
-    Vec3 lastPosition{};
-    // The hint flash, and its tint (green and blue) as it pulses.
+    // The hint flash, and whether its tint is on the way to red.
     bool isFlashing = false;
     bool flashRoute = true;
-    float defaultColorGB = 1;
     bool operator==(const CubeState&) const = default;
 };
 
