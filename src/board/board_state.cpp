@@ -87,37 +87,13 @@ void addLook(std::vector<BoardState::Look>& looks, const Handle<MeshRenderer>& r
 
 void captureCharacter(const Handle<GameObject>& object, const PlayerBase& p, WaypointTable& waypoints,
                       BoardState::Character& c) {
+    static_cast<PlayerState&>(c) = p;
     c.object = object;
     c.shown = object->shown();
     c.localPosition = object->localPosition;
     c.localEuler = object->localEuler;
-    c.pInfo = p.pInfo;
-    c.falling = p.falling;
-    c.fallDelayTotal = p.fallDelayTotal;
-    c.locked = p.locked;
-    c.finished = p.finished;
-    c.mirror = p.mirror;
-    c.walking = p.walking;
-    c.difference = p.difference;
-    c.waitForWalkingMovement = p.waitForWalkingMovement;
-    c.movementKey = p.ANIM_CURRENT_MOVEMENT_KEY;
-    c.animationList = p.animationList;
-    c.moveQueue = p.moveQueue;
-    c.temporaryMoveQueue = p.temporaryMoveQueue;
-    c.recordPlayerMove = p.recordPlayerMove;
-    c.recordRouteList = p.recordRouteList;
-    c.playerMovingOnCube = p.playerMovingOnCube;
-    c.cubeMoving = p.cubeMoving;
     waypoints.indicesOf(p.cubeMoveDestinationList, c.rideWaypoints);
     c.rideCurrent = waypoints.indexOf(p.cubeMoveCurrentDestination);
-    c.rideLastPosition = p.lastPosition;
-    c.playerFadeOut = p.playerFadeOut;
-    c.playerFadeOutDuration = p.playerFadeOutDuration;
-    c.hidePlayerAnim = p.hidePlayerAnim;
-    c.hideplayerAnimationDelay = p.hideplayerAnimationDelay;
-    c.dieAnimationPlaying = p.dieAnimationPlaying;
-    c.fallingFromKillTriggered = p.fallingFromKillTriggered;
-    c.iddlePlay = p.iddlePlay;
     c.moveCounter.reset();
     if (const auto* player = dynamic_cast<const Player*>(&p)) c.moveCounter = player->moveCounter;
     c.looks.clear();
@@ -131,45 +107,22 @@ void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const Waypo
     GameObject& object = *c.object;
     object.localPosition = c.localPosition;
     object.localEuler = c.localEuler;
-    p.pInfo = c.pInfo;
-    p.falling = c.falling;
-    p.fallDelayTotal = c.fallDelayTotal;
-    p.locked = c.locked;
-    p.finished = c.finished;
-    p.mirror = c.mirror;
-    p.walking = c.walking;
-    p.difference = c.difference;
-    p.waitForWalkingMovement = c.waitForWalkingMovement;
-    p.ANIM_CURRENT_MOVEMENT_KEY = c.movementKey;
-    p.animationList = c.animationList;
-    p.moveQueue = c.moveQueue;
-    p.temporaryMoveQueue = c.temporaryMoveQueue;
-    p.recordPlayerMove = c.recordPlayerMove;
-    p.recordRouteList = c.recordRouteList;
-    p.playerMovingOnCube = c.playerMovingOnCube;
-    p.cubeMoving = c.cubeMoving;
+    static_cast<PlayerState&>(p) = c;
     p.cubeMoveDestinationList = records.listOf(c.rideWaypoints);
     p.cubeMoveCurrentDestination = records.at(c.rideCurrent);
-    p.lastPosition = c.rideLastPosition;
-    p.playerFadeOut = c.playerFadeOut;
-    p.playerFadeOutDuration = c.playerFadeOutDuration;
-    p.hidePlayerAnim = c.hidePlayerAnim;
-    p.hideplayerAnimationDelay = c.hideplayerAnimationDelay;
-    p.dieAnimationPlaying = c.dieAnimationPlaying;
-    p.fallingFromKillTriggered = c.fallingFromKillTriggered;
-    p.iddlePlay = c.iddlePlay;
     if (auto* player = dynamic_cast<Player*>(&p); player && c.moveCounter) player->moveCounter = *c.moveCounter;
     for (const auto& look : c.looks)
         putBack(look);
     // A jump's delayed start belongs to the step being taken back.
     engine.scheduler().cancel(p, "setPlayerCurrentTrigger");
-    if (p.playerAnim) p.playerAnim->setTrigger(c.walking ? c.movementKey : PlayerAnimKeys::ANIM_KEY_STOP);
+    if (p.playerAnim) p.playerAnim->setTrigger(c.walking ? c.ANIM_CURRENT_MOVEMENT_KEY : PlayerAnimKeys::ANIM_KEY_STOP);
     if (!c.walking) p.stopWakingAudio();
     object.setShown(c.shown);
 }
 
 void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, WaypointTable& waypoints,
                   BoardState::Piece& s) {
+    static_cast<CubeState&>(s) = cube;
     s.object = object;
     s.shown = object->shown();
     s.localPosition = object->localPosition;
@@ -177,20 +130,9 @@ void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, Waypoi
     s.cubeId = cube.cubeInfo.cubeId;
     s.health = cube.cubeInfo.health;
     s.visible = cube.cubeInfo.visible;
-    s.falling = cube.falling;
-    s.isDied = cube.isDied;
-    s.killing = cube.killing;
-    s.killingDelay = cube.killingDelay;
-    s.cubeHideAnim = cube.cubeHideAnim;
     s.vanished = cube.vanished();
-    s.moving = cube.moving;
-    s.cubeSourceMoved = cube.cubeSourceMoved;
     waypoints.indicesOf(cube.destinationList, s.travelWaypoints);
     s.travelCurrent = waypoints.indexOf(cube.currentDestination);
-    s.travelLastPosition = cube.lastPosition;
-    s.isFlashing = cube.isFlashing;
-    s.flashRoute = cube.flashRoute;
-    s.defaultColorGB = cube.defaultColorGB;
     // The body's material, also before a hidden piece has started and taken it up.
     s.looks.clear();
     s.looks.push_back(lookOf(cube.bodyRenderer ? cube.bodyRenderer->material : cube.cubeMaterialRenderer));
@@ -212,22 +154,12 @@ void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointReco
     GameObject& object = *s.object;
     object.localPosition = s.localPosition;
     object.localEuler = s.localEuler;
+    static_cast<CubeState&>(cube) = s;
     cube.cubeInfo.health = s.health;
     cube.cubeInfo.visible = s.visible;
-    cube.falling = s.falling;
-    cube.isDied = s.isDied;
-    cube.killing = s.killing;
-    cube.killingDelay = s.killingDelay;
-    cube.cubeHideAnim = s.cubeHideAnim;
     setVanished(cube, s.vanished);
-    cube.moving = s.moving;
-    cube.cubeSourceMoved = s.cubeSourceMoved;
     cube.destinationList = records.listOf(s.travelWaypoints);
     cube.currentDestination = records.at(s.travelCurrent);
-    cube.lastPosition = s.travelLastPosition;
-    cube.isFlashing = s.isFlashing;
-    cube.flashRoute = s.flashRoute;
-    cube.defaultColorGB = s.defaultColorGB;
     for (const auto& look : s.looks)
         putBack(look);
     if (s.looks.front().material) {
@@ -248,6 +180,8 @@ void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointReco
 
 void BoardState::setVanished(CubeBase& cube, bool vanished) {
     cube.gone_ = vanished;
+    // A piece put back may have something to do again.
+    cube.wake();
 }
 
 bool BoardState::Look::operator==(const Look& o) const {
@@ -349,7 +283,7 @@ size_t BoardState::heapBytes() const {
                    listBytes(deletedCubes_) + listBytes(moveConflict_) + listBytes(cubeMovingList_) +
                    textsBytes(loadedHint_);
     for (const Character& c : characters_)
-        bytes += textBytes(c.movementKey) + textsBytes(c.animationList) + listBytes(c.moveQueue) +
+        bytes += textBytes(c.ANIM_CURRENT_MOVEMENT_KEY) + textsBytes(c.animationList) + listBytes(c.moveQueue) +
                  listBytes(c.temporaryMoveQueue) + listBytes(c.recordRouteList) + listBytes(c.rideWaypoints) +
                  listBytes(c.looks);
     for (const Piece& p : pieces_)

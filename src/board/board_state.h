@@ -10,6 +10,7 @@
 #include "level/cube_info.h"
 #include "level/level_data.h"
 #include "play/player.h"
+#include "rules/cube_state.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,72 +54,41 @@ class BoardState {
         bool operator==(const Look& o) const;
     };
 
-    struct Character {
+    // A character: its `PlayerState` whole, and what of it lives elsewhere (its object's place and
+    // shown flag, its ride's waypoints, its move count, its looks).
+    struct Character : PlayerState {
         Handle<GameObject> object;
         bool shown = false;
         Vec3 localPosition{};
         Vec3 localEuler{};
-        PlayerInfo pInfo;
-        bool falling = false;
-        float fallDelayTotal = 0;
-        bool locked = false;
-        bool finished = false;
-        bool mirror = false;
-        bool walking = false;
-        float difference = 1;
-        float waitForWalkingMovement = 0;
-        std::string movementKey;
-        std::vector<std::string> animationList;
-        std::vector<Vec3> moveQueue;
-        std::vector<Vec3> temporaryMoveQueue;
-        bool recordPlayerMove = false;
-        std::vector<Vec3> recordRouteList;
-        bool playerMovingOnCube = false;
-        bool cubeMoving = false;
         // Indices into `BoardState::waypoints_`; -1 for none.
         std::vector<int32_t> rideWaypoints;
         int32_t rideCurrent = -1;
-        Vec3 rideLastPosition{};
-        bool playerFadeOut = false;
-        float playerFadeOutDuration = 0;
-        bool hidePlayerAnim = false;
-        float hideplayerAnimationDelay = 0;
-        bool dieAnimationPlaying = false;
-        bool fallingFromKillTriggered = false;
-        bool iddlePlay = true;
         // The game scene's characters count their accepted moves; the tutorial's do not.
         std::optional<int32_t> moveCounter;
         std::vector<Look> looks;
         bool operator==(const Character&) const = default;
     };
 
-    struct Piece {
+    // A piece: its `CubeState` whole, and what of it lives elsewhere (its object's place and shown
+    // flag, its id, health and shown flag of the level, whether it has vanished, its journey's
+    // waypoints, its looks and effects).
+    struct Piece : CubeState {
+        int32_t cubeId = 0;
         Handle<GameObject> object;
-        bool shown = false;
         Vec3 localPosition{};
         Vec3 localEuler{};
-        int32_t cubeId = 0;
         int32_t health = 1;
-        bool visible = false;
-        bool falling = false;
-        bool isDied = false;
-        bool killing = false;
-        float killingDelay = 0;
-        bool cubeHideAnim = false;
-        bool vanished = false;
-        bool moving = false;
-        bool cubeSourceMoved = false;
-        std::vector<int32_t> travelWaypoints;
         int32_t travelCurrent = -1;
-        Vec3 travelLastPosition{};
-        bool isFlashing = false;
-        bool flashRoute = true;
-        float defaultColorGB = 1;
-        // The body's material first (a double piece changes which one it is), then the symbols'.
-        std::vector<Look> looks;
+        bool shown = false;
+        bool visible = false;
+        bool vanished = false;
         bool lockEffectShown = false;
         bool lockEffectPlaying = false;
         std::optional<bool> recordArrowShown;
+        std::vector<int32_t> travelWaypoints;
+        // The body's material first (a double piece changes which one it is), then the symbols'.
+        std::vector<Look> looks;
         bool operator==(const Piece&) const = default;
     };
 

@@ -61,7 +61,8 @@ void Animator::play(const std::string& state) {
     current_ = state;
     clip_ = it->second.get();
     time_ = 0;
-    apply();
+    // Nobody sees a scene whose looks stand still: the pose waits for the next update there.
+    if (!looksStill()) apply();
 }
 
 void Animator::update(float dt) {

@@ -70,6 +70,7 @@ public:
 
     void awake() override;
     void update(float dt) override;
+    bool onlyLooks() const override { return true; }
 
 private:
     // What a curve moves, looked up once when a state starts and again only when a tree changes shape.

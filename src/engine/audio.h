@@ -59,6 +59,7 @@ public:
 
     void awake() override;
     void update(float dt) override;
+    bool onlyLooks() const override { return true; }
     void onDisable() override;
 
 private:

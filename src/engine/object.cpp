@@ -10,6 +10,10 @@ namespace quarro {
 
 Scene& Component::scene() const { return object_->scene(); }
 Engine& Component::engine() const { return object_->engine(); }
+bool Component::looksStill() const { return object_ && object_->scene().looksStill(); }
+void Component::rest() {
+    if (looksStill()) resting_ = true;
+}
 
 
 void Component::setEnabled(bool on) {
@@ -107,6 +111,48 @@ Vec3 GameObject::worldPosition() const {
 
 void GameObject::setWorldPosition(Vec3 p) {
     localPosition = parent_ ? parent_->worldMatrix().inverse().transformPoint(p) : p;
+}
+
+bool ParentFrame::refresh(const GameObject& object) {
+    size_t i = 0;
+    bool same = true;
+    for (const GameObject* p = object.parent(); p; p = p->parent(), ++i) {
+        if (i == chain_.size()) chain_.emplace_back();
+        Link& link = chain_[i];
+        if (link.object != p || link.position != p->localPosition || link.euler != p->localEuler ||
+            link.scale != p->localScale) {
+            link = {p, p->localPosition, p->localEuler, p->localScale};
+            same = false;
+        }
+    }
+    if (i != chain_.size()) {
+        chain_.resize(i);
+        same = false;
+    }
+    if (!same && object.parent()) {
+        world_ = object.parent()->worldMatrix();
+        inverseKnown_ = false;
+    }
+    return same;
+}
+
+Vec3 ParentFrame::worldPosition(const GameObject& object) {
+    if (!object.parent()) return object.localPosition;
+    refresh(object);
+    return world_.transformPoint(object.localPosition);
+}
+
+void ParentFrame::setWorldPosition(GameObject& object, Vec3 position) {
+    if (!object.parent()) {
+        object.localPosition = position;
+        return;
+    }
+    refresh(object);
+    if (!inverseKnown_) {
+        inverse_ = world_.inverse();
+        inverseKnown_ = true;
+    }
+    object.localPosition = inverse_.transformPoint(position);
 }
 
 Vec3 GameObject::worldEuler() const { return parent_ ? parent_->worldEuler() + localEuler : localEuler; }

@@ -32,6 +32,12 @@ public:
     // A class that does not override this is never called for it again: its scene drops it from the
     // frame's update list the first time.
     virtual void update(float /*dt*/) { noUpdate_ = true; }
+    // True for a class whose updates only change what is seen or heard (limbs swinging, particles
+    // flying, sound playing) and never what a rule reads: a scene whose looks stand still
+    // (`Scene::setLooksStill`) does not update it.
+    virtual bool onlyLooks() const { return false; }
+    // Its scene's looks stand still (`Scene::setLooksStill`); never for a component on no object.
+    bool looksStill() const;
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
@@ -48,6 +54,13 @@ public:
     // Marked for destruction; it goes at the end of the frame.
     bool destroyed() const { return destroyed_; }
 
+protected:
+    // While its scene's looks stand still, a component whose update has nothing to do until
+    // something calls on it may rest: the frames pass it by until `wake`. Nothing otherwise; a
+    // scene whose looks move again wakes every component.
+    void rest();
+    void wake() { resting_ = false; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -59,6 +72,7 @@ private:
     bool destroyed_ = false;
     bool noUpdate_ = false; // its class has no update of its own
     bool listed_ = false;   // in its scene's list of components to update
+    bool resting_ = false;  // passed by while its scene's looks stand still
     uint64_t seq_ = 0;      // where it stands in its scene's creation order
 };
 
@@ -166,6 +180,30 @@ private:
     // getComponent's answers so far, by type.
     mutable std::vector<std::pair<const void*, void*>> lookups_;
     static inline uint64_t treeVersion_ = 0;
+};
+
+// The world matrix of an object's parent and its inverse, kept from call to call and worked out again
+// only when the parent, or one of its own parents, has been moved, turned, scaled or changed: for a
+// component that moves its object in world space in every frame. The answers are those of
+// `GameObject::worldPosition` and `setWorldPosition`.
+class ParentFrame {
+public:
+    Vec3 worldPosition(const GameObject& object);
+    void setWorldPosition(GameObject& object, Vec3 position);
+
+private:
+    struct Link {
+        const GameObject* object = nullptr;
+        Vec3 position{};
+        Vec3 euler{};
+        Vec3 scale{};
+    };
+    // False, with the matrices worked out afresh, when the chain of parents has changed.
+    bool refresh(const GameObject& object);
+    std::vector<Link> chain_;
+    Mat4 world_{};
+    Mat4 inverse_{};
+    bool inverseKnown_ = false;
 };
 
 inline bool Component::isActive() const { return enabled_ && !destroyed_ && object_ && object_->active_; }

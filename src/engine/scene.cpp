@@ -113,7 +113,8 @@ void Scene::syncComponent(Component& c) {
     if (want != c.live_) {
         Scene& home = *c.object_->scene_;
         home.updatingStale_ = true;
-        if (want && home.updatingNow_ && c.started_ && !c.noUpdate_ && !c.listed_ && c.seq_ > home.updatingSeq_) {
+        if (want && home.updatingNow_ && c.started_ && !c.noUpdate_ && !c.listed_ && c.seq_ > home.updatingSeq_ &&
+            !(home.looksStill_ && c.onlyLooks())) {
             auto at = std::upper_bound(home.woken_.begin(), home.woken_.end(), c.seq_,
                                        [](uint64_t seq, const Component* w) { return seq < w->seq_; });
             if (at == home.woken_.begin() || *(at - 1) != &c) home.woken_.insert(at, &c);
@@ -158,6 +159,15 @@ void Scene::runStarts() {
     }
 }
 
+void Scene::setLooksStill(bool still) {
+    if (still == looksStill_) return;
+    looksStill_ = still;
+    updatingStale_ = true;
+    if (!still)
+        for (Component* c : components_)
+            if (c) c->resting_ = false;
+}
+
 void Scene::runUpdates(float dt) {
     // Only components whose class updates at all, in creation order; what is added during the
     // updates waits for the next frame.
@@ -165,7 +175,7 @@ void Scene::runUpdates(float dt) {
         updating_.clear();
         for (Component* c : components_) {
             if (!c) continue;
-            c->listed_ = !c->noUpdate_ && c->started_ && c->live_ && !c->destroyed_;
+            c->listed_ = !c->noUpdate_ && c->started_ && c->live_ && !c->destroyed_ && !(looksStill_ && c->onlyLooks());
             if (c->listed_) updating_.push_back(c);
         }
         updatingStale_ = false;
@@ -175,7 +185,8 @@ void Scene::runUpdates(float dt) {
     const size_t n = updating_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updating_[i];
-        runWokenBefore(c->seq_, dt);
+        if (!woken_.empty()) runWokenBefore(c->seq_, dt);
+        if (c->resting_) continue;
         updatingSeq_ = c->seq_;
         if (!c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
@@ -190,7 +201,7 @@ void Scene::runWokenBefore(uint64_t seq, float dt) {
         Component* c = woken_.front();
         woken_.erase(woken_.begin());
         updatingSeq_ = c->seq_;
-        if (c->object_->scene_ != this || !c->started_ || !c->live_ || !c->isActive()) continue;
+        if (c->object_->scene_ != this || c->resting_ || !c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
         if (c->noUpdate_) updatingStale_ = true;
     }

@@ -82,6 +82,12 @@ public:
     void endBuild();
     bool building() const { return building_ > 0; }
 
+    // While the looks stand still, the frame updates no component that only changes looks
+    // (`Component::onlyLooks`): a search that plays the rules on a board nobody sees skips the
+    // animations, particles and sounds. Off unless set.
+    void setLooksStill(bool still);
+    bool looksStill() const { return looksStill_; }
+
     // Frame steps, in the engine's order.
     void runStarts();
     void runUpdates(float dt);
@@ -118,6 +124,7 @@ private:
     // after the one updating, as it would be in a walk over every component.
     std::vector<Component*> updating_;
     bool updatingStale_ = true;
+    bool looksStill_ = false;
     bool updatingNow_ = false;
     uint64_t updatingSeq_ = 0;
     std::vector<Component*> woken_; // by creation order

@@ -16,6 +16,7 @@
 #include "engine/object.h"
 #include "engine/render.h"
 #include "level/level_data.h"
+#include "play/player_state.h"
 #include "rules/cube_source.h"
 
 namespace quarro {
@@ -24,43 +25,11 @@ class BoardRules;
 class PlayerController;
 class TutorialPrompts;
 
-// One per character. `x` is a row and `y` a column, like every index pair of the board.
-struct PlayerInfo {
-    int32_t playerId = 0;
-    std::string type;
-    std::string code;
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t beforeX = 0;
-    int32_t beforeY = 0;
-    bool operator==(const PlayerInfo&) const = default;
-};
-
 // One accepted move, as reported to the hint tracking.
 struct PlayerMove {
     PlayerMove(int32_t id, Vec3 direction) : playerId(id), dir(direction) {}
     int32_t playerId;
     Vec3 dir;
-};
-
-// The animation trigger names every character template answers to.
-struct PlayerAnimKeys {
-    static inline const std::string ANIM_KEY_WALK = "walk";
-    static inline const std::string ANIM_KEY_JUMP = "itilme";
-    static inline const std::string ANIM_KEY_SLIDE = "kayma";
-    static inline const std::string ANIM_KEY_SLIDE_STOP = "stopKayma";
-    static inline const std::string ANIM_KEY_STOP = "stopWalking";
-    static inline const std::string ANIM_KEY_FALLING = "falling";
-    static inline const std::string ANIM_KEY_IDLE = "idle";
-    static inline const std::string ANIM_KEY_DIE = "die";
-    static inline const std::string ANIM_KEY_SILLY = "transit";
-
-    static const std::array<std::string, 9>& all() {
-        static const std::array<std::string, 9> keys{ANIM_KEY_WALK,    ANIM_KEY_JUMP,    ANIM_KEY_SLIDE,
-                                                     ANIM_KEY_SLIDE_STOP, ANIM_KEY_STOP, ANIM_KEY_FALLING,
-                                                     ANIM_KEY_IDLE,    ANIM_KEY_DIE,     ANIM_KEY_SILLY};
-        return keys;
-    }
 };
 
 // The four step directions in board space; compared by exact equality.
@@ -83,7 +52,7 @@ Vec3 swipeDirection(Vec3 start, Vec3 end, float tolerance);
 // requests into walks, hands every arrival to the scene's `BoardRules` (found once), rides moving
 // pieces, falls, fades and idles. Where the two scenes differ, the difference is one of the
 // protected hooks at the end. A character without a controller walks but reports to nobody.
-class PlayerBase : public Component, public PlayerAnimKeys {
+class PlayerBase : public Component, public PlayerAnimKeys, public PlayerState {
 public:
     // Order of the sound sources a character template provides.
     enum SoundSlot : int { DIE_SOUND = 0, WALK_SOUND = 1, BREATH_SOUND = 2, SLIDE_SOUND = 3, JUMP_SOUND = 4 };
@@ -100,54 +69,32 @@ public:
     std::vector<Handle<MeshRenderer>> playerRenderers;
     // Zode's bear, faded with the body; none for Vessa.
     Handle<MeshRenderer> bearRenderer;
-    PlayerInfo pInfo;
-    bool falling = false;
+    // What the character is doing (`PlayerState`, the base above) lives apart from its settings and
+    // wiring here, so that a board state copies it whole.
     float fallSpeed = 0.1f;
     float stopFallPosition = -50;
     float restartFallPosition = -10;
-    bool locked = false;
-    bool finished = false;
     bool introAnimationWaiting = true;
     bool paused = false;
-    bool mirror = false;
     Vec3 startPosition{};
     Vec3 endPosition{};
     float touchTolerance = 10;
-    bool walking = false;
     float walkSpeed = 1.5f;
-    float difference = 1;
     float fallDelay = 1;
-    float fallDelayTotal = 0;
     Handle<Animator> playerAnim;
     float lastAnimationSpeed = 0;
-    std::string ANIM_CURRENT_MOVEMENT_KEY = ANIM_KEY_WALK;
-    std::vector<std::string> animationList;
     Vec3 dir{};
-    bool playerFadeOut = false;
-    float playerFadeOutDuration = 0;
-    bool hidePlayerAnim = false;
-    float hideplayerAnimationDelay = 0;
-    bool dieAnimationPlaying = false;
-    bool fallingFromKillTriggered = false;
-    std::vector<Vec3> moveQueue;
-    std::vector<Vec3> temporaryMoveQueue;
-    bool recordPlayerMove = false;
-    std::vector<Vec3> recordRouteList;
     bool joystickVisible = false;
     Handle<AudioSource> dieAudio;
     Handle<AudioSource> walkAudio;
     Handle<AudioSource> breathAudio;
-    bool iddlePlay = true;
     float waitingTotal = 0;
     float waitMaxTime = 5;
-    bool playerMovingOnCube = false;
     float cubeMoveSpeed = 2;
-    bool cubeMoving = false;
-    // Ride waypoints still to come, and the one being approached; shared with the moving piece.
+    // Ride waypoints still to come, and the one being approached; shared with the moving piece, so a
+    // board state keeps them apart from `PlayerState` and shares them again when it is put back.
     CubeSourceList cubeMoveDestinationList;
     std::shared_ptr<CubeSource> cubeMoveCurrentDestination;
-    Vec3 lastPosition{};
-    float waitForWalkingMovement = 0;
 
     void awake() override;
     void update(float dt) override;

@@ -27,7 +27,13 @@ void CubeBase::awake() {
 }
 
 void CubeBase::update(float dt) {
-    if (paused || gone_) return;
+    if (paused) return;
+    if (gone_ || !(falling || isFlashing || killing || cubeHideAnim || moving)) {
+        // Nothing to do until a blow, a fade, a journey, a flash, the crumbling or a board state
+        // calls on the piece, and each of those wakes it.
+        rest();
+        return;
+    }
     if (falling) breakFadeStep(dt, true);
     if (isFlashing) flashStep(dt);
     if (killing) killStep(dt);
@@ -40,8 +46,8 @@ void CubeBase::update(float dt) {
 // ---- Fades -------------------------------------------------------------------------------------
 
 void CubeBase::sink(float f) {
-    const Vec3 p = object().worldPosition();
-    object().setWorldPosition(lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
+    const Vec3 p = parentFrame_.worldPosition(object());
+    parentFrame_.setWorldPosition(object(), lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
 }
 
 bool CubeBase::fade(float amount) {
@@ -88,6 +94,7 @@ void CubeBase::killStep(float dt) {
 void CubeBase::hideCude() {
     makeTransparent();
     cubeHideAnim = true;
+    wake();
 }
 
 // ---- Hint flash --------------------------------------------------------------------------------
@@ -110,6 +117,7 @@ void CubeBase::flashStep(float dt) {
 void CubeBase::flashCube() {
     defaultColorGB = 1;
     isFlashing = true;
+    wake();
     flashRoute = true;
 }
 
@@ -146,6 +154,7 @@ void CubeBase::travelStep(float dt) {
 
 void CubeBase::startMoving(const CubeSourceList& destinations) {
     moving = true;
+    wake();
     cubeSourceMoved = false;
     if (BoardRules* controller = rules()) controller->addCubeMoving(cubeInfo.cubeId);
     lastPosition = object().localPosition;
@@ -183,6 +192,7 @@ void CubeBase::breakCube(int32_t health) {
         if (BoardRules* controller = rules()) controller->removeCubeMoving(cubeInfo.cubeId);
     isDied = true;
     falling = true;
+    wake();
     cubeInfo.health = 0;
     if (cubeInfo.cubeCode == "l") stopLockAnimation();
 }
@@ -225,6 +235,7 @@ void CubeBase::hideArrow() {
 void CubeBase::killPlayer() {
     killingDelay = engine().random().range(0.0f, killDelayRangeMax);
     killing = true;
+    wake();
     if (BoardRules* controller = rules()) {
         controller->killPlayerAnimation(killDelayRangeMax + killingDiff + fadeOutAnimationDuration);
         controller->playOlumYukariSound();

@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "level/cube_info.h"
 #include "rules/cube_source.h"
+#include "rules/cube_state.h"
 
 namespace quarro {
 
@@ -23,7 +24,7 @@ class BoardRules;
 // objects, effects and materials, the board builder fills `cubeInfo`. The rules decide; a piece
 // carries the decision out frame by frame. Its reports go to the scene's `BoardRules`, found once;
 // a piece without one still breaks, fades and travels, and reports to nobody.
-class CubeBase : public Component {
+class CubeBase : public Component, public CubeState {
 public:
     // A board that knows its rules (or that it has none, as the preview) names them before the piece
     // wakes, so the piece does not search the whole scene for them; a board of thousands of pieces
@@ -41,37 +42,29 @@ public:
     Handle<GameObject> tutorialArrow;
 
     CubeInfo cubeInfo;
-    bool falling = false;
+    // What the piece is doing (`CubeState`, the base above) lives apart from its settings and
+    // wiring here, so that a board state copies it whole.
     float speed = 0.1f;
     float fadeOutAnimationDuration = 1;
     float stopFallPosition = -50;
-    bool isDied = false;
     bool introAnimationWaiting = true;
-    bool killing = false;
     float killingDiff = 1;
     float upDelay = 0;
-    float killingDelay = 0;
     float killDelayRangeMax = 1;
     float killingSpeed = 0.35f;
     Handle<GameObject> lifeTimeObject;
 
     // The material whose colour and alpha the behaviour changes; taken from `bodyRenderer` at start-up.
     std::shared_ptr<Material> cubeMaterialRenderer;
-    bool cubeHideAnim = false;
     // The piece's sound; taken from `pieceSound` at start-up for the kinds that make one.
     Handle<AudioSource> cubeAudio;
-    bool moving = false;
-    bool cubeSourceMoved = false;
     float moveSpeed = 2;
-    // Waypoints still to come, and the one being approached; the records are shared with a rider.
+    // Waypoints still to come, and the one being approached; the records are shared with a rider,
+    // so a board state keeps them apart from `CubeState` and shares them again when it is put back.
     CubeSourceList destinationList;
     std::shared_ptr<CubeSource> currentDestination;
-    Vec3 lastPosition{};
     bool paused = false;
-    bool isFlashing = false;
-    bool flashRoute = true;
     float flashSpeed = 1;
-    float defaultColorGB = 1;
     // The look a double piece takes on its first arrival.
     std::shared_ptr<Material> originalMaterial;
 
@@ -131,10 +124,12 @@ private:
     void vanish();
     BoardRules* rules() const { return rules_.get(); }
 
-    // A board state can bring a vanished piece back.
+    // A board state can bring a vanished piece back, and wakes every piece it puts back.
     friend class BoardState;
     Handle<BoardRules> rules_;
     bool rulesKnown_ = false;
+    // The board under a sinking piece, which stands still while the piece sinks.
+    ParentFrame parentFrame_;
     bool gone_ = false;
 };
 

@@ -1,7 +1,10 @@
 // The breadth-first search over the boards a level can reach, on the game's own rules.
 #include "rules/solver.h"
 
+#include "rules/solver_key.h"
+
 #include "engine/engine.h"
+#include "engine/scene.h"
 #include "play/joystick.h"
 #include "play/player.h"
 #include "rules/cube.h"
@@ -37,176 +40,11 @@ char directionLetter(Direction direction) {
 
 // ---- The key ----
 
-namespace {
-
-// Writes the key in a compact form: whole numbers as variable-length bytes (small ones, which most
-// are, take one), positions in thousandths of a unit, flags packed into bits, and the objects by
-// their place in the state's own lists (a character or a piece also writes its id, so two states
-// of one board that list other objects cannot meet).
-class KeyWriter {
-  public:
-    explicit KeyWriter(std::string& out) : out_(out) {}
-
-    void number(int64_t value) {
-        // Zig-zag, so that small negative numbers stay short too.
-        uint64_t v = (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
-        while (v >= 0x80) {
-            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
-            v >>= 7;
-        }
-        out_.push_back(static_cast<char>(v));
-    }
-    void count(size_t n) { number(static_cast<int64_t>(n)); }
-    // Positions at rest sit on the grid; a thousandth of a unit tells any two apart that the rules do.
-    void position(float value) { number(std::lround(static_cast<double>(value) * 1000.0)); }
-    void position(Vec3 v) {
-        position(v.x);
-        position(v.y);
-        position(v.z);
-    }
-    void positions(const std::vector<Vec3>& list) {
-        count(list.size());
-        for (Vec3 v : list)
-            position(v);
-    }
-    // Up to 64 flags, in one number.
-    class Flags {
-      public:
-        Flags& operator<<(bool flag) {
-            bits_ |= static_cast<uint64_t>(flag) << n_++;
-            return *this;
-        }
-        int64_t value() const { return static_cast<int64_t>(bits_); }
-
-      private:
-        uint64_t bits_ = 0;
-        int n_ = 0;
-    };
-    void flags(const Flags& f) { number(f.value()); }
-    void waypoint(const BoardState& state, int32_t index) {
-        if (index < 0) {
-            number(-1);
-            return;
-        }
-        const BoardState::Waypoint& w = state.waypoints()[static_cast<size_t>(index)];
-        number(w.cubeId);
-        position(w.position);
-    }
-    void waypoints(const BoardState& state, const std::vector<int32_t>& indices) {
-        count(indices.size());
-        for (int32_t i : indices)
-            waypoint(state, i);
-    }
-    void bytes(const std::string& text) { out_.append(text); }
-
-  private:
-    std::string& out_;
-};
-
-void writeCharacter(KeyWriter& k, const BoardState& state, const BoardState::Character& c) {
-    k.number(c.pInfo.playerId);
-    k.position(c.localPosition);
-    k.number(c.pInfo.x);
-    k.number(c.pInfo.y);
-    // The cell left (`beforeX`, `beforeY`) is set afresh from the position when a step starts and
-    // read only when it ends, so at rest it decides nothing.
-    KeyWriter::Flags f;
-    f << c.shown << c.falling << c.locked << c.finished << c.mirror << c.walking << c.recordPlayerMove
-      << c.playerMovingOnCube << c.cubeMoving << c.playerFadeOut << c.hidePlayerAnim << c.dieAnimationPlaying
-      << c.fallingFromKillTriggered;
-    k.flags(f);
-    k.positions(c.moveQueue);
-    k.positions(c.temporaryMoveQueue);
-    k.positions(c.recordRouteList);
-    k.waypoints(state, c.rideWaypoints);
-    k.waypoint(state, c.rideCurrent);
-}
-
-void writePiece(KeyWriter& k, const BoardState& state, const BoardState::Piece& p) {
-    k.number(p.cubeId);
-    k.number(p.health);
-    k.position(p.localPosition);
-    KeyWriter::Flags f;
-    f << p.shown << p.visible << p.falling << p.isDied << p.killing << p.moving << p.cubeSourceMoved
-      << p.recordArrowShown.has_value() << p.recordArrowShown.value_or(false);
-    k.flags(f);
-    k.waypoints(state, p.travelWaypoints);
-    k.waypoint(state, p.travelCurrent);
-}
-
-} // namespace
-
-// The objects of a state by their place in its lists, for the cells of the grid and the pushed
-// pieces; sorted by address once per key.
-class KeyObjects {
-  public:
-    void index(const BoardState& state) {
-        entries_.clear();
-        for (size_t i = 0; i < state.pieces().size(); ++i)
-            entries_.push_back({state.pieces()[i].object.get(), static_cast<int64_t>(i) + 1});
-        for (size_t i = 0; i < state.characters().size(); ++i)
-            entries_.push_back({state.characters()[i].object.get(), -static_cast<int64_t>(i) - 1});
-        std::sort(entries_.begin(), entries_.end());
-    }
-    // 0 for no object, the place + 1 for a piece of the state, minus the place + 1 for a character,
-    // and for anything else (which no rule puts there) its address, beyond every place.
-    int64_t of(const GameObject* object) const {
-        if (!object) return 0;
-        const auto found = std::lower_bound(entries_.begin(), entries_.end(), Entry{object, INT64_MIN});
-        if (found != entries_.end() && found->object == object) return found->index;
-        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) >> 1) + (int64_t{1} << 62);
-    }
-
-  private:
-    struct Entry {
-        const GameObject* object;
-        int64_t index;
-        bool operator<(const Entry& o) const {
-            return object != o.object ? std::less<const GameObject*>()(object, o.object) : index < o.index;
-        }
-    };
-    std::vector<Entry> entries_;
-};
-
-namespace {
-
-// Everything but the pieces' own values: the grid, the broken transfer destinations, the pushed
-// pieces and the travelling ones.
-void writeBoard(KeyWriter& k, const BoardState& state, const KeyObjects& objects) {
-    k.number(state.gridHeight());
-    k.number(state.gridWidth());
-    for (const Handle<GameObject>& cell : state.grid())
-        k.number(objects.of(cell.get()));
-    k.count(state.deletedCubes().size());
-    for (const DeletedCube& d : state.deletedCubes()) {
-        k.number(d.i);
-        k.number(d.j);
-        k.number(d.cubeId);
-    }
-    k.count(state.moveConflict().size());
-    for (const Handle<GameObject>& pushed : state.moveConflict())
-        k.number(objects.of(pushed.get()));
-    k.count(state.cubeMovingList().size());
-    for (int32_t id : state.cubeMovingList())
-        k.number(id);
-}
-
-} // namespace
-
-std::string stateKey(const BoardState& state) {
-    std::string out;
-    KeyWriter k(out);
-    KeyObjects objects;
-    objects.index(state);
-    k.count(state.characters().size());
-    for (const BoardState::Character& c : state.characters())
-        writeCharacter(k, state, c);
-    k.count(state.pieces().size());
-    for (const BoardState::Piece& p : state.pieces())
-        writePiece(k, state, p);
-    writeBoard(k, state, objects);
-    return out;
-}
+using board_key::KeyObjects;
+using board_key::KeyWriter;
+using board_key::writeBoard;
+using board_key::writeCharacter;
+using board_key::writePiece;
 
 // The search's keys: each piece's own values are written once per distinct value and named by a
 // small number after that (a piece takes few distinct values in a search: whole, broken, moved),
@@ -354,6 +192,22 @@ PlayerBase* characterOf(const Handle<GameObject>& character) {
     return character ? character->getComponent<PlayerBase>() : nullptr;
 }
 
+// The board's animations, particles and sounds stand still while the search plays on it (nobody
+// sees its boards); as they were again afterwards.
+class LooksStill {
+  public:
+    explicit LooksStill(BoardController& board) : scene_(board.scene()), was_(scene_.looksStill()) {
+        scene_.setLooksStill(true);
+    }
+    ~LooksStill() { scene_.setLooksStill(was_); }
+    LooksStill(const LooksStill&) = delete;
+    LooksStill& operator=(const LooksStill&) = delete;
+
+  private:
+    Scene& scene_;
+    bool was_;
+};
+
 } // namespace
 
 Solver::Solver(Simulation& simulation) : simulation_(simulation) {
@@ -394,6 +248,7 @@ bool Solver::atRest() const {
 
 SimulationOutcome Solver::settle() {
     SimulationRules& rules = simulation_.rules();
+    const LooksStill still(rules);
     for (int32_t frame = 0; frame < maxSettleFrames; ++frame) {
         simulation_.engine().step(frameSeconds);
         if (decided()) {
@@ -451,6 +306,7 @@ SolveResult Solver::solve(const SolverOptions& options) {
 
 SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& options) {
     const auto began = std::chrono::steady_clock::now();
+    const LooksStill still(simulation_.rules());
     error_.clear();
     SolveResult result;
     const uint64_t cap = std::max<uint64_t>(options.cap, 1);
@@ -596,6 +452,7 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
 }
 
 std::optional<int32_t> Solver::winsByRepeating(const BoardState& start, Direction direction, int32_t maxPresses) {
+    const LooksStill still(simulation_.rules());
     std::unordered_map<std::string, int32_t> seen;
     seen.emplace(stateKey(start), 0);
     BoardState at = start;

@@ -124,6 +124,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"hidden_piece", "s_hidden_left", "RR"}, RoundTrip{"mirror", "s_mirror", "RLLRR"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A board taken in the middle of a step (pieces travelling with their riders, a character between two
+// cells) and put back plays on as it did the first time, however often: the state holds values of its
+// own, so playing on from it changes neither it nor the board a later restore gives.
+struct MidStep {
+    const char* name;
+    const char* fixture;
+    const char* before;
+    char move;
+    int frames;
+};
+
+class BoardStateMidStep : public ::testing::TestWithParam<MidStep> {};
+
+TEST_P(BoardStateMidStep, PutBackTwiceItPlaysOnAlike) {
+    const MidStep& c = GetParam();
+    StateWorld world(c.fixture);
+    for (const char* m = c.before; *m; ++m)
+        world.move(*m);
+    joystickPress(*world.rules, letterDirection(c.move));
+    world.step(c.frames);
+    const BoardState taken = BoardState::capture(*world.rules);
+    ASSERT_FALSE(world.atRest()) << c.name << ": the board should be taken while it moves";
+    const BoardState copy = taken;
+    world.step(1200);
+    const BoardState first = BoardState::capture(*world.rules);
+    EXPECT_TRUE(taken == copy) << c.name << ": playing on changed the state taken";
+    for (int round = 1; round <= 2; ++round) {
+        const std::string where = std::string(c.name) + " restore " + std::to_string(round);
+        ASSERT_TRUE(taken.restore(*world.rules)) << where;
+        expectSameBoard(copy, BoardState::capture(*world.rules), where + " taken back");
+        world.step(1200);
+        expectSameBoard(first, BoardState::capture(*world.rules), where + " played on");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RidesJourneysAndWalks, BoardStateMidStep,
+    ::testing::Values(MidStep{"ride", "s_lock_ride", "RRR", 'R', 30}, MidStep{"trade", "s_trade", "RD", 'R', 20},
+                      MidStep{"transport", "s_transport", "R", 'D', 20}, MidStep{"walk", "s_plain", "", 'R', 10}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(BoardState, ABrokenPieceComesBackWholeAndInItsCell) {
     StateWorld world("s_double");
     const BoardState start = BoardState::capture(*world.rules);
