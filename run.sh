@@ -3,7 +3,7 @@
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test,
 #                                  the level checker, the fuzzers (20 s each), the kill loops (100 cycles
-#                                  each) and the Debian package
+#                                  each), the cluster's short failover test and the Debian package
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it

@@ -191,17 +191,17 @@ def check(args):
 
     # Each receipt answered 200 granted its own package once, to the device that sent it, in the ledger row
     # of that request; and no receipt of the run was granted without an answer.
+    # (A transaction id is the purchase table's key: it is there once or not at all.)
     grants = {}
-    for line in psql(conninfo, f"SELECT p.transaction_id, l.request_id, l.amount, a.user_id, count(*) OVER "
-                               f"(PARTITION BY p.transaction_id) FROM purchase p JOIN ledger l ON l.id = p.ledger_id "
-                               f"JOIN account a ON a.id = p.account_id WHERE p.transaction_id LIKE '{run_id}-%'"
-                     ).splitlines():
-        transaction, rid, amount, user, count = line.split("\t")
-        grants[transaction] = (rid, int(amount), user, int(count))
+    for line in psql(conninfo, f"SELECT p.transaction_id, l.request_id, l.amount, a.user_id FROM purchase p "
+                               f"JOIN ledger l ON l.id = p.ledger_id JOIN account a ON a.id = p.account_id "
+                               f"WHERE p.transaction_id LIKE '{run_id}-%'").splitlines():
+        transaction, rid, amount, user = line.split("\t")
+        grants[transaction] = (rid, int(amount), user)
     wrong = []
     for r in purchases:
         grant = grants.get(r["transaction"])
-        if grant != (r["rid"], r["amount"], r["user"], 1):
+        if grant != (r["rid"], r["amount"], r["user"]):
             wrong.append((r["transaction"], grant))
     if wrong:
         problems.append(f"{len(wrong)} receipts answered 200 were not granted exactly once as sent, e.g. {wrong[:3]}")
