@@ -3,7 +3,7 @@
 #   ./run.sh play [game options]   install what is missing, build, start the game
 #   ./run.sh test                  install what is missing, build the checked build, run every test,
 #                                  the level checker, the fuzzers (20 s each), the kill loops (100 cycles
-#                                  each) and the Debian package
+#                                  each), the cluster's short failover test and the Debian package
 #   ./run.sh fuzz [SECONDS]        build the fuzzers (clang) and run each for SECONDS (default 60)
 #   ./run.sh killloop [CYCLES]     start and kill the game on one data folder CYCLES times (default 500)
 #   ./run.sh web [PORT]            install what is missing, build the browser version, serve it
@@ -14,8 +14,9 @@
 #                                  (etcd, two PostgreSQL nodes under Patroni, three servers, HAProxy; see
 #                                  docs/cluster.md); the last line is the load balancer's address
 #   ./run.sh cluster-stop          stop that cluster (its data in build/cluster stays)
-#   ./run.sh cluster-test          start the cluster if needed, kill its primary and a server under load,
-#                                  and check every answered spend against the ledger
+#   ./run.sh cluster-test          start the cluster if needed, kill its primary and a server and restart
+#                                  all three servers under spends and purchases, check every answer against
+#                                  the ledger, buy a hint with the game and run the server suite through it
 #   ./run.sh package               install what is missing, build build/package and make the Debian package
 #                                  build/package/quarro_VERSION_ARCH.deb, checked by lintian
 set -euo pipefail
@@ -133,6 +134,11 @@ test)
         echo "run.sh test: the kill loop (exit $killloop) or the fuzzers (exit $fuzzed) failed" >&2
         exit 1
     fi
+    # The cluster on loopback: its PostgreSQL primary and then a server killed under spends and purchases
+    # through HAProxy, every answer checked against the ledger; the game buying a hint through HAProxy;
+    # the server suite against HAProxy (docs/cluster.md).
+    install_missing "${CLUSTER_PACKAGES[@]}"
+    deploy/failover_test.sh build/test/server/quarro-server --short --game build/test/quarro --suite build/test/server/test_server
     # The Debian package: lintian finds no error in it, and it plays a level from a scratch root.
     bash ./run.sh package
     packaging/check-package.sh build/package/quarro_*.deb
@@ -178,9 +184,11 @@ cluster-stop)
     ;;
 cluster-test)
     install_missing "${CLUSTER_PACKAGES[@]}"
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_BUILD_TESTS=OFF -DQUARRO_BUILD_BENCH=OFF
-    cmake --build build/release --target quarro-server -j "$jobs"
-    exec deploy/failover_test.sh build/release/server/quarro-server "${@:2}"
+    # The checked build's server, game and server suite (the suite is built in that build only).
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARRO_TEST_BUILD=ON -DQUARRO_BUILD_BENCH=ON
+    cmake --build build/test --target quarro-server quarro test_server -j "$jobs"
+    exec deploy/failover_test.sh build/test/server/quarro-server --game build/test/quarro \
+        --suite build/test/server/test_server "${@:2}"
     ;;
 package)
     install_missing "${PACKAGE_PACKAGES[@]}"

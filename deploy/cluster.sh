@@ -5,7 +5,11 @@
 #                                        load balancer's address
 #   deploy/cluster.sh stop               stop everything it started (the data stays)
 #   deploy/cluster.sh primary            print the name of the current primary node (pg1 or pg2)
-# As root every process runs as the "postgres" user, which then owns build/cluster.
+#   deploy/cluster.sh settings           print the path of the servers' settings file (made by start)
+# As root every process runs as the "postgres" user, which then owns build/cluster; as any other user
+# everything runs as that user. The store's receipt key of the cluster is made at the first start, in
+# build/cluster/receipt.key, and the servers' settings (deploy/server.json with that key) are written to
+# build/cluster/server.json.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 base=${QUARRO_CLUSTER_DIR:-$repo/build/cluster}
@@ -63,7 +67,7 @@ start() {
     for p in etcd patroni haproxy; do command -v "$p" >/dev/null || { say "$p is not installed"; exit 1; }; done
     mkdir -p "$base"
     chmod 755 "$base"
-    [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$base"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$base"; fi
     as_owner mkdir -p "$base/etcd"
 
     run_logged etcd etcd --name quarro-etcd --data-dir "$base/etcd/data" \
@@ -98,9 +102,16 @@ start() {
     fi
 
     wait_for "HAProxy's way to the primary" 30 proxy_on_primary
+    # The cluster's own signing key for purchase receipts, never the development key of assets/.
+    if [ ! -s "$base/receipt.key" ]; then
+        as_owner sh -c 'umask 077; openssl rand -hex 32 > "$1.tmp" && mv "$1.tmp" "$1"' sh "$base/receipt.key"
+    fi
+    python3 -c 'import json, sys; s = json.load(open(sys.argv[1])); s["receiptKeyFile"] = sys.argv[2]; print(json.dumps(s, indent=4))' \
+        "$deploy/server.json" "$base/receipt.key" | as_owner tee "$base/server.json.tmp" >/dev/null
+    as_owner mv "$base/server.json.tmp" "$base/server.json"
     for port in "${SERVER_PORTS[@]}"; do
         run_logged "server-$port" env QUARRO_ASSETS="$repo/assets" "$server_bin" --port "$port" \
-            --database "$DB_CONNINFO" --config "$deploy/server.json"
+            --database "$DB_CONNINFO" --config "$base/server.json"
     done
     for port in "${SERVER_PORTS[@]}"; do wait_for "quarro-server on $port" 30 is_200 "http://127.0.0.1:$port/v1/health"; done
     wait_for "the load balancer" 20 is_200 "$API_URL/v1/health"
@@ -144,5 +155,6 @@ case "${1:-}" in
 start) start "${2:?usage: deploy/cluster.sh start SERVER_BIN}" ;;
 stop) stop ;;
 primary) primary ;;
-*) echo "usage: deploy/cluster.sh start SERVER_BIN | stop | primary" >&2; exit 2 ;;
+settings) echo "$base/server.json" ;;
+*) echo "usage: deploy/cluster.sh start SERVER_BIN | stop | primary | settings" >&2; exit 2 ;;
 esac

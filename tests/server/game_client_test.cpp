@@ -89,6 +89,7 @@ class GameOnServer : public ::testing::Test {
 
     ScratchFolder folder;
     Ledger ledger;
+    const int64_t start = startingCoins();
 };
 
 TEST_F(GameOnServer, FirstStartGoesThroughNotAuthorizedToTheBalanceAndThePackages) {
@@ -97,7 +98,7 @@ TEST_F(GameOnServer, FirstStartGoesThroughNotAuthorizedToTheBalanceAndThePackage
     ASSERT_TRUE(game.until([&] { return game.purchases->updates > 0; }));
     EXPECT_TRUE(game.service->gsAvailable);
     // The balance came first: the package set asked for before the login went out after its reply.
-    EXPECT_EQ(game.user.getCoinNumber(), 3);
+    EXPECT_EQ(game.user.getCoinNumber(), start);
     // Each load appends the four packages; the held request and the one after the balance may both be in.
     EXPECT_GE(game.service->productSourceList.size(), 4u);
     EXPECT_EQ(game.service->productSourceList.size() % 4, 0u);
@@ -114,17 +115,18 @@ TEST_F(GameOnServer, FirstStartGoesThroughNotAuthorizedToTheBalanceAndThePackage
 TEST_F(GameOnServer, AHintSpendReachesTheLedgerOnce) {
     ServerProcess server;
     Game game(server.url(), outbox());
-    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == start; }));
     game.user.credit(-1);
     game.service->addCoin(-1);
     ASSERT_TRUE(game.until([&] { return game.client->outboxFile().outbox().empty() && game.client->inFlight() == 0; }));
     const std::string token = sessionOf(*game.client, server.url());
     EXPECT_EQ(ledger.rows(token, "spend"), 1);
-    EXPECT_EQ(ledger.balance(token), 2);
-    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 2; }));
+    EXPECT_EQ(ledger.balance(token), start - 1);
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == start - 1; }));
 }
 
 TEST_F(GameOnServer, AnAchievementAwardsItsCoinsAndItsMessageIsShownOnce) {
+    QUARRO_NEEDS_OWN_SERVER("one with an achievement award of its own");
     ServerProcess server(clusterConninfo(), R"({"achievements":{"firstWin":{"title":"First win","hintcoin":2}}})");
     Game game(server.url(), outbox());
     ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
@@ -146,22 +148,22 @@ TEST_F(GameOnServer, AnAchievementAwardsItsCoinsAndItsMessageIsShownOnce) {
 TEST_F(GameOnServer, ABoughtPackageIsGrantedForItsReceiptOnly) {
     ServerProcess server;
     Game game(server.url(), outbox());
-    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
-    auto key = readReceiptKey(std::filesystem::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key", nullptr);
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == start; }));
+    auto key = readReceiptKey(receiptKeyFile(), nullptr);
     ASSERT_TRUE(key);
     const Receipt receipt{kLocalStoreName, "net.halvedge.quarrovessa.iap.coins15", uniqueName("tx"), 1766620800, ""};
     game.service->buyCoinRequest("coinPackage2");                           // no receipt: nothing
     game.service->buyCoinRequest("coinPackage2", signReceipt(receipt, *key)); // 15 coins
     game.service->buyCoinRequest("coinPackage2", signReceipt(receipt, *key)); // the same purchase again
     ASSERT_TRUE(game.until([&] { return game.client->outboxFile().outbox().empty() && game.client->inFlight() == 0; }));
-    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 18; }));
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == start + 15; }));
     EXPECT_EQ(ledger.rows(sessionOf(*game.client, server.url()), "purchase"), 1);
 }
 
 TEST_F(GameOnServer, AScriptMessageFromTheServerIsShownOnceWithItsTexts) {
     ServerProcess server;
     Game game(server.url(), outbox());
-    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
+    ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == start; }));
     HttpAnswer account = request(server.url(), "GET", "/v1/account", "", sessionOf(*game.client, server.url()));
     std::string error;
     auto details = protocol::readAccountAnswer(account.body, error);
@@ -186,6 +188,7 @@ TEST_F(GameOnServer, AScriptMessageFromTheServerIsShownOnceWithItsTexts) {
 }
 
 TEST_F(GameOnServer, AStoppedServerIsReportedUnavailableAndItsReturnAvailable) {
+    QUARRO_NEEDS_OWN_SERVER("one to kill and start again");
     auto server = std::make_unique<ServerProcess>();
     Game game(server->url(), outbox());
     ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 3; }));
@@ -203,6 +206,7 @@ TEST_F(GameOnServer, AStoppedServerIsReportedUnavailableAndItsReturnAvailable) {
 }
 
 TEST_F(GameOnServer, SpendsKeptWhileTheServerIsKilledAreAppliedExactlyOnceAfterItsRestart) {
+    QUARRO_NEEDS_OWN_SERVER("one to kill and start again");
     ServerProcess server;
     std::string token;
     {
@@ -228,6 +232,7 @@ TEST_F(GameOnServer, SpendsKeptWhileTheServerIsKilledAreAppliedExactlyOnceAfterI
 }
 
 TEST_F(GameOnServer, EveryAcknowledgedSpendIsInTheLedgerOnceThroughAKillLoop) {
+    QUARRO_NEEDS_OWN_SERVER("one to kill and start again");
     ServerProcess server(clusterConninfo(), R"({"startingCoins":100})");
     Game game(server.url(), outbox());
     ASSERT_TRUE(game.until([&] { return game.user.getCoinNumber() == 100; }));
@@ -249,6 +254,7 @@ TEST_F(GameOnServer, EveryAcknowledgedSpendIsInTheLedgerOnceThroughAKillLoop) {
 }
 
 TEST_F(GameOnServer, TwoServersOnOneDatabaseServeOneAccount) {
+    QUARRO_NEEDS_OWN_SERVER("two of its own, each reached on its own port, and three coins to start with");
     ServerProcess first, second;
     const std::string device = uniqueName("device");
     const std::string token = login(first.url(), device);
@@ -271,6 +277,7 @@ TEST_F(GameOnServer, TwoServersOnOneDatabaseServeOneAccount) {
 }
 
 TEST(ServerOnRestartedDatabase, TheServerRecoversWithoutARestartOfItsOwn) {
+    QUARRO_NEEDS_OWN_SERVER("one on a PostgreSQL of its own to stop and restart");
     // A cluster of this test's own, so that restarting it disturbs no other test.
     ScratchFolder folder;
     const std::string script = std::string(QUARRO_SOURCE_DIR) + "/server/test_cluster.sh";

@@ -21,7 +21,7 @@ class ServerApi : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_EQ(ledger.unbalancedAccounts(), 0) << "a balance differs from its ledger"; }
 
-    // A new device with its session; it starts with the configured 3 coins.
+    // A new device with its session; it starts with the servers' starting coins (3 by default).
     std::string newDevice() { return login(server.url(), uniqueName("device")); }
     HttpAnswer event(const std::string& token, const std::string& body) {
         return request(server.url(), "POST", "/v1/events", body, token);
@@ -29,6 +29,7 @@ class ServerApi : public ::testing::Test {
 
     ServerProcess server;
     Ledger ledger;
+    const int64_t start = startingCoins();
 };
 
 TEST_F(ServerApi, ANewDeviceStartsWithTheStartingBalanceAsItsFirstLedgerRow) {
@@ -36,9 +37,10 @@ TEST_F(ServerApi, ANewDeviceStartsWithTheStartingBalanceAsItsFirstLedgerRow) {
     ASSERT_FALSE(token.empty());
     HttpAnswer account = request(server.url(), "GET", "/v1/account", "", token);
     EXPECT_EQ(account.status, 200);
-    EXPECT_NE(account.body.find("\"currencies\":{\"hintcoin\":3}"), std::string::npos) << account.body;
+    EXPECT_NE(account.body.find("\"currencies\":{\"hintcoin\":" + std::to_string(start) + "}"), std::string::npos)
+        << account.body;
     EXPECT_EQ(ledger.rows(token, "start"), 1);
-    EXPECT_EQ(ledger.balance(token), 3);
+    EXPECT_EQ(ledger.balance(token), start);
 }
 
 TEST_F(ServerApi, OneRequestSentAHundredTimesIsOneLedgerRowAndTheFirstAnswerEachTime) {
@@ -48,19 +50,20 @@ TEST_F(ServerApi, OneRequestSentAHundredTimesIsOneLedgerRowAndTheFirstAnswerEach
         ASSERT_EQ(a.status, 200) << a.body;
     }
     EXPECT_EQ(ledger.rows(token, "spend"), 1);
-    EXPECT_EQ(ledger.balance(token), 2);
+    EXPECT_EQ(ledger.balance(token), start - 1);
     // A refused request is answered alike when sent again, and it changes nothing either.
-    EXPECT_EQ(event(token, spendBody(-5, "hint-2")).status, 409);
+    const int64_t tooMuch = -(start + 2);
+    EXPECT_EQ(event(token, spendBody(tooMuch, "hint-2")).status, 409);
     EXPECT_EQ(event(token, spendBody(-1, "hint-3")).status, 200);
-    const HttpAnswer again = event(token, spendBody(-5, "hint-2"));
+    const HttpAnswer again = event(token, spendBody(tooMuch, "hint-2"));
     EXPECT_EQ(again.status, 409);
     EXPECT_NE(again.body.find("INSUFFICIENT_FUNDS"), std::string::npos);
-    EXPECT_EQ(ledger.balance(token), 1);
+    EXPECT_EQ(ledger.balance(token), start - 2);
 }
 
 TEST_F(ServerApi, FiftyParallelSpendsOfTheLastCoinGiveExactlyOneSuccess) {
     const std::string token = newDevice();
-    ASSERT_EQ(event(token, spendBody(-2, "first")).status, 200);
+    ASSERT_EQ(event(token, spendBody(-(start - 1), "first")).status, 200);
     std::vector<HttpAnswer> answers(50);
     std::vector<std::thread> devices;
     for (int i = 0; i < 50; ++i)
@@ -89,7 +92,7 @@ TEST_F(ServerApi, TwinsOfOneSpendSentAtOnceAreOneLedgerRowAndOneAnswer) {
     for (const auto& a : answers)
         EXPECT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(ledger.rows(token, "spend"), 1);
-    EXPECT_EQ(ledger.balance(token), 2);
+    EXPECT_EQ(ledger.balance(token), start - 1);
 }
 
 TEST_F(ServerApi, AnEventWithoutARequestIdIsRecordedAsItCame) {
@@ -102,7 +105,7 @@ TEST_F(ServerApi, AnEventWithoutARequestIdIsRecordedAsItCame) {
     ASSERT_EQ(recorded.rows(), 1);
     EXPECT_EQ(recorded.text(0, 0), R"({"level":7,"pieces":"a b"})");
     EXPECT_EQ(recorded.text(0, 1), "t");
-    EXPECT_EQ(ledger.balance(token), 3);
+    EXPECT_EQ(ledger.balance(token), start);
 }
 
 // The phases of the Server-Timing header of an event's answer, as "name" -> "value" (none when the
@@ -123,6 +126,7 @@ std::map<std::string, std::string> serverTiming(httplib::Client& http, const std
 }
 
 TEST(ServerTiming, ASpendOfAKnownSessionIsOneDatabaseRoundTripAndTheHeaderIsSentOnlyWhenAsked) {
+    QUARRO_NEEDS_OWN_SERVER("one with the timing header, and one keep-alive connection to one server");
     ServerProcess timed(clusterConninfo(), R"({"timingHeader":true})");
     Ledger ledger;
     const std::string token = login(timed.url(), uniqueName("device"));
@@ -167,12 +171,12 @@ TEST_F(ServerApi, AClientNeverAddsCoins) {
         HttpAnswer a = event(token, c.body);
         EXPECT_EQ(a.status, c.status) << c.body << " -> " << a.body;
     }
-    EXPECT_EQ(ledger.balance(token), 3);
+    EXPECT_EQ(ledger.balance(token), start);
     EXPECT_EQ(ledger.rows(token, "spend") + ledger.rows(token, "purchase"), 0);
 }
 
 std::string receiptKey() {
-    auto key = readReceiptKey(std::filesystem::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key", nullptr);
+    auto key = readReceiptKey(receiptKeyFile(), nullptr);
     return key ? *key : "";
 }
 
@@ -210,9 +214,9 @@ TEST_F(ServerApi, OnlyASignedReceiptOfThePackagesOwnProductGrantsItsCoinsOncePer
     // Another device with the same receipt gets nothing either.
     const std::string thief = newDevice();
     EXPECT_EQ(event(thief, purchaseBody("coinPackage1", good, "p-stolen")).status, 409);
-    EXPECT_EQ(ledger.balance(thief), 3);
+    EXPECT_EQ(ledger.balance(thief), start);
     EXPECT_EQ(ledger.rows(token, "purchase"), 1);
-    EXPECT_EQ(ledger.balance(token), 3 + 5);
+    EXPECT_EQ(ledger.balance(token), start + 5);
 }
 
 TEST_F(ServerApi, EveryRequestButTheLoginNeedsAnUnexpiredSessionOfItsOwnAccount) {
@@ -228,8 +232,8 @@ TEST_F(ServerApi, EveryRequestButTheLoginNeedsAnUnexpiredSessionOfItsOwnAccount)
     }
     // My token spends my coins only.
     ASSERT_EQ(event(mine, spendBody(-1, "mine")).status, 200);
-    EXPECT_EQ(ledger.balance(mine), 2);
-    EXPECT_EQ(ledger.balance(theirs), 3);
+    EXPECT_EQ(ledger.balance(mine), start - 1);
+    EXPECT_EQ(ledger.balance(theirs), start);
     // An expired session is refused, also one that the server has already seen spend.
     ASSERT_EQ(event(theirs, spendBody(-1, "early")).status, 200);
     ledger.db().must("UPDATE session SET expires_at = now() - interval '1 second' WHERE token_hash = $1",
@@ -237,7 +241,7 @@ TEST_F(ServerApi, EveryRequestButTheLoginNeedsAnUnexpiredSessionOfItsOwnAccount)
     for (const char* id : {"late", "later"})
         EXPECT_EQ(event(theirs, spendBody(-1, id)).status, 401) << id;
     EXPECT_EQ(request(server.url(), "GET", "/v1/account", "", theirs).status, 401);
-    EXPECT_EQ(ledger.balance(theirs), 2);
+    EXPECT_EQ(ledger.balance(theirs), start - 1);
     // Only the hash of a token is stored.
     EXPECT_EQ(ledger.db().must("SELECT count(*) FROM session WHERE token_hash = $1", {mine}).integer(0, 0), 0);
 }
@@ -270,7 +274,7 @@ TEST_F(ServerApi, HostileBodiesAreRefusedWithA4xxAndChangeNothing) {
     const std::string loginCases[] = {"", "{}", R"({"deviceId":""})", R"({"deviceId":5})", "[", R"({"deviceId":"a b"})"};
     for (const auto& body : loginCases)
         EXPECT_EQ(request(server.url(), "POST", "/v1/auth/device", body).status, 400) << body;
-    EXPECT_EQ(ledger.balance(token), 3);
+    EXPECT_EQ(ledger.balance(token), start);
     EXPECT_EQ(ledger.rows(token, "spend"), 0);
     // The server is still there.
     EXPECT_EQ(request(server.url(), "GET", "/v1/health").status, 200);
@@ -279,21 +283,25 @@ TEST_F(ServerApi, HostileBodiesAreRefusedWithA4xxAndChangeNothing) {
 TEST_F(ServerApi, TheDatabaseItselfRefusesABalanceChangeOutsideTheLedgerAndAnyLedgerEdit) {
     const std::string token = newDevice();
     const std::string hash = server::sha256Hex(token);
-    const char* refused[] = {
+    // A spend beyond the balance, and a spend that adds coins.
+    const std::string overdraft = std::to_string(-(start + 10));
+    const std::string refused[] = {
         "UPDATE account SET hintcoin = 1000 WHERE id = (SELECT account_id FROM session WHERE token_hash = $1)",
         "UPDATE ledger SET amount = 1000 WHERE account_id = (SELECT account_id FROM session WHERE token_hash = $1)",
         "DELETE FROM ledger WHERE account_id = (SELECT account_id FROM session WHERE token_hash = $1)",
-        "INSERT INTO ledger(account_id, amount, reason) SELECT account_id, -10, 'spend' FROM session WHERE token_hash = $1",
+        "INSERT INTO ledger(account_id, amount, reason) SELECT account_id, " + overdraft +
+            ", 'spend' FROM session WHERE token_hash = $1",
         "INSERT INTO ledger(account_id, amount, reason) SELECT account_id, 10, 'spend' FROM session WHERE token_hash = $1",
     };
-    for (const char* sql : refused)
-        EXPECT_FALSE(ledger.db().run(sql, {hash}).ok()) << sql;
-    EXPECT_EQ(ledger.balance(token), 3);
+    for (const std::string& sql : refused)
+        EXPECT_FALSE(ledger.db().run(sql.c_str(), {hash}).ok()) << sql;
+    EXPECT_EQ(ledger.balance(token), start);
     EXPECT_EQ(ledger.db().must("SELECT max(version) FROM schema_version").integer(0, 0),
               server::migrations().back().version);
 }
 
 TEST(ServerDrain, OnSigtermTheHealthCheckFailsWhileRequestsAreStillServedAndASecondSignalEndsIt) {
+    QUARRO_NEEDS_OWN_SERVER("one to send SIGTERM to");
     ServerProcess server(clusterConninfo(), R"({"drainSeconds":60})");
     const std::string token = login(server.url(), uniqueName("device"));
     ASSERT_EQ(request(server.url(), "GET", "/v1/health").status, 200);
@@ -312,6 +320,7 @@ TEST(ServerDrain, OnSigtermTheHealthCheckFailsWhileRequestsAreStillServedAndASec
 }
 
 TEST(ServerRateLimit, RequestsBeyondADevicesAllowanceAreRefusedAndChangeNothing) {
+    QUARRO_NEEDS_OWN_SERVER("one with a low rate limit");
     ServerProcess server(clusterConninfo(), R"({"startingCoins":100,"requestsPerSecond":1,"requestBurst":3})");
     Ledger ledger;
     const std::string token = login(server.url(), uniqueName("device"));

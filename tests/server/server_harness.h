@@ -1,9 +1,16 @@
 // Helpers of the server tests: the test cluster's connection, quarro-server processes, raw HTTP requests
 // and a direct look at the ledger.
+//
+// The suite normally starts its own servers on the test command's throw-away PostgreSQL. With
+// QUARRO_TEST_SERVER_URL set it runs against servers already running there instead (the cluster's load
+// balancer), with QUARRO_TEST_DATABASE their database's connection text and QUARRO_TEST_SERVER_SETTINGS
+// their settings file (its starting coins and receipt key); a test that needs servers of its own, with
+// settings of its own or to stop and start, is skipped then, saying why.
 #pragma once
 
 #include "backend_store.h"
 #include "pg_connection.h"
+#include "server_config.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -25,8 +32,51 @@ namespace quarro::testing {
 
 namespace fs = std::filesystem;
 
-// The connection text of the cluster that the test command started (first line of its state file).
+inline std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The address of the servers the suite runs against instead of its own; empty when it starts its own.
+inline std::string externalServerUrl() { return environment("QUARRO_TEST_SERVER_URL"); }
+inline bool onExternalServer() { return !externalServerUrl().empty(); }
+
+// The settings of the servers under test: those of the external servers' settings file, or the
+// defaults that a server of the suite's own starts with.
+inline const server::ServerConfig& serverSettings() {
+    static const server::ServerConfig settings = [] {
+        server::ServerConfig config;
+        config.configFile = environment("QUARRO_TEST_SERVER_SETTINGS");
+        if (onExternalServer() && config.configFile.empty())
+            ADD_FAILURE() << "QUARRO_TEST_SERVER_URL is set but QUARRO_TEST_SERVER_SETTINGS is not";
+        if (!config.configFile.empty())
+            if (const std::string error = server::readSettingsFile(config); !error.empty())
+                ADD_FAILURE() << "QUARRO_TEST_SERVER_SETTINGS: " << error;
+        return config;
+    }();
+    return settings;
+}
+
+// The coins a new device starts with on the servers under test.
+inline int64_t startingCoins() { return serverSettings().startingCoins; }
+
+// The key the servers under test check purchase receipts with.
+inline fs::path receiptKeyFile() {
+    const std::string& configured = serverSettings().receiptKeyFile;
+    return configured.empty() ? fs::path(QUARRO_ASSETS_DIR) / "Store" / "receipt.key" : fs::path(configured);
+}
+
+// Skips a test that needs quarro-server processes of its own when the suite runs against external ones.
+#define QUARRO_NEEDS_OWN_SERVER(why)                                                                          \
+    if (::quarro::testing::onExternalServer())                                                                \
+    GTEST_SKIP() << "needs a server of its own (" << (why) << "), not the shared one at "                     \
+                 << ::quarro::testing::externalServerUrl()
+
+// The connection text of the database the servers under test keep their accounts in: the external
+// servers' (QUARRO_TEST_DATABASE), or the cluster that the test command started (first line of its
+// state file).
 inline std::string clusterConninfo() {
+    if (onExternalServer()) return environment("QUARRO_TEST_DATABASE");
     const char* state = std::getenv("QUARRO_PG_STATE");
     std::ifstream in(state ? state : "");
     std::string line;
@@ -52,17 +102,25 @@ inline bool eventually(const std::function<bool()>& done, const std::function<vo
     return true;
 }
 
-// One quarro-server process on a loopback port, stopped when the test ends.
+// One quarro-server process on a loopback port, stopped when the test ends. Against external servers it
+// stands for them with the default settings, and cannot be stopped or started.
 class ServerProcess {
   public:
     explicit ServerProcess(std::string conninfo = clusterConninfo(), std::string settings = "{}")
         : conninfo_(std::move(conninfo)) {
+        if (onExternalServer()) {
+            EXPECT_TRUE(settings == "{}" && conninfo_ == clusterConninfo())
+                << "a test that starts a server with settings or a database of its own needs QUARRO_NEEDS_OWN_SERVER";
+            external_ = externalServerUrl();
+            return;
+        }
         folder_ = fs::temp_directory_path() / uniqueName("quarro-server-test");
         fs::create_directories(folder_);
         std::ofstream(folder_ / "settings.json") << settings;
         start();
     }
     ~ServerProcess() {
+        if (!external_.empty()) return;
         stop(SIGTERM);
         std::error_code ec;
         fs::remove_all(folder_, ec);
@@ -72,6 +130,7 @@ class ServerProcess {
 
     // Starts it again, on the port it had before when it had one.
     void start() {
+        ASSERT_TRUE(external_.empty()) << "the external server cannot be started by a test";
         const fs::path portFile = folder_ / "port";
         fs::remove(portFile);
         const std::string portText = std::to_string(port_);
@@ -94,10 +153,12 @@ class ServerProcess {
     }
     // Sends `signal` without waiting for the process to end.
     void signal(int signal) {
+        EXPECT_TRUE(external_.empty()) << "the external server cannot be signalled by a test";
         if (pid_ > 0) ::kill(pid_, signal);
     }
     // Ends the process with `signal` and waits for it.
     void stop(int signal = SIGKILL) {
+        EXPECT_TRUE(external_.empty()) << "the external server cannot be stopped by a test";
         if (pid_ <= 0) return;
         ::kill(pid_, signal);
         int status = 0;
@@ -105,7 +166,7 @@ class ServerProcess {
         pid_ = -1;
     }
     int port() const { return port_; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return external_.empty() ? "http://127.0.0.1:" + std::to_string(port_) : external_; }
     std::string logText() const {
         std::ifstream in(folder_ / "server.log");
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -122,6 +183,7 @@ class ServerProcess {
     }
 
     std::string conninfo_;
+    std::string external_; // the external servers' address, when the suite runs against them
     fs::path folder_;
     pid_t pid_ = -1;
     int port_ = 0;

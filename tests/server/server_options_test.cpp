@@ -62,6 +62,7 @@ TEST(ServerOptions, BadOptionsAndSettingsAreRefusedNamingWhatIsWrong) {
 }
 
 TEST(ServerTls, WithACertificateTheServerSpeaksHttpsOnly) {
+    QUARRO_NEEDS_OWN_SERVER("one with a TLS certificate");
     ScratchFolder folder;
     const std::string cert = folder.file("cert.pem"), key = folder.file("key.pem");
     ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
