@@ -2,6 +2,7 @@
 #include "flow/game_script.h"
 
 #include "engine/engine.h"
+#include "flow/level_chapters.h"
 #include "presentation/level_button_fade.h"
 #include "store/player_controller.h"
 
@@ -34,10 +35,11 @@ void GameScript::showLevelProgress() {
 }
 
 void GameScript::createLevelNumbers() {
+    // The row shows one chapter at a time: the newest open level's.
+    showChapter(levelButtons, chapterOf(std::clamp(lastLevel, 0, std::max(numberOfLevels - 1, 0))));
     for (size_t k = 0; k < levelButtons.size(); ++k) {
         Button* button = levelButtons[k].get();
         if (!button) continue;
-        button->object().setShown(true);
         button->removeAllListeners();
         const int32_t index = static_cast<int32_t>(k);
         const bool locked = index > lastLevel;
@@ -71,6 +73,7 @@ void GameScript::scrollToButton(int32_t buttonIndex) {
     if (!levelScrollRect || !levelButtonContainer || buttonIndex < 0 || buttonIndex >= numberOfLevels) return;
     Button* button = levelButtons[static_cast<size_t>(buttonIndex)].get();
     if (!button) return;
+    if (shownChapter(levelButtons) != chapterOf(buttonIndex)) showChapter(levelButtons, chapterOf(buttonIndex));
     levelButtonContainer->layout();
     auto* buttonRect = button->object().getComponent<RectTransform>();
     if (!buttonRect) return;
@@ -81,7 +84,7 @@ void GameScript::scrollToButton(int32_t buttonIndex) {
     // The offset above was made for narrower buttons; with ours it can push the level before the
     // target (the newest playable one) out past the left edge, where it can't be pressed. Keep that
     // button wholly in view.
-    if (buttonIndex > 0)
+    if (buttonIndex > 0 && chapterOf(buttonIndex - 1) == chapterOf(buttonIndex))
         if (Button* previous = levelButtons[static_cast<size_t>(buttonIndex - 1)].get())
             if (auto* rect = previous->object().getComponent<RectTransform>())
                 x = std::max(x, -(rect->anchoredPosition.x - s / 2));
@@ -92,7 +95,8 @@ float GameScript::keepNewestInView(float x) const {
     if (!levelScrollRect || lastLevel < 0 || lastLevel >= numberOfLevels) return x;
     Button* newest = levelButtons[static_cast<size_t>(lastLevel)].get();
     auto* rect = newest ? newest->object().getComponent<RectTransform>() : nullptr;
-    if (!rect) return x;
+    // The newest open level in another chapter is one chapter press away, not in this row.
+    if (!rect || !newest->object().shown()) return x;
     // After a replay of an early level the scroll would leave the newest open one out of sight on a
     // narrow screen; the player came back to go on, so that one must show.
     const Screen& screen = engine().screen();
@@ -104,7 +108,7 @@ float GameScript::keepNewestInView(float x) const {
     // with the view's left end in a gap so that as many buttons as fit show whole.
     if (x + left >= width + s && x + left + width <= viewWidth - width - s) return x;
     const auto fitting = static_cast<int32_t>((viewWidth + s) / (width + s));
-    const int32_t first = std::max(0, lastLevel - std::max(0, fitting - 1) / 2);
+    const int32_t first = std::max(chapterOf(lastLevel) * kLevelsPerChapter, lastLevel - std::max(0, fitting - 1) / 2);
     const auto* firstRect = levelButtons[static_cast<size_t>(first)]
                                 ? levelButtons[static_cast<size_t>(first)]->object().getComponent<RectTransform>()
                                 : nullptr;
@@ -112,17 +116,22 @@ float GameScript::keepNewestInView(float x) const {
 }
 
 void GameScript::setLevelBackgroundToLastLevel() {
-    if (lastLevel + 1 >= numberOfLevels)
+    if (lastLevel + 1 >= numberOfLevels) {
+        showChapter(levelButtons, chapterOf(numberOfLevels - 1));
         levelScrollRight();
-    else
-        scrollToButton(lastLevel + 1);
+    } else {
+        // The button after the newest open one, unless that opens the next chapter.
+        scrollToButton(chapterOf(lastLevel + 1) == chapterOf(lastLevel) ? lastLevel + 1 : lastLevel);
+    }
 }
 
 void GameScript::setLevelBackgroundToPlayedLevel() {
-    if (selectedLevel + 1 >= numberOfLevels)
+    if (selectedLevel + 1 >= numberOfLevels) {
+        showChapter(levelButtons, chapterOf(numberOfLevels - 1));
         levelScrollRight();
-    else
+    } else {
         scrollToButton(selectedLevel);
+    }
 }
 
 void GameScript::levelScrollRight() {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -192,6 +194,7 @@ class Checker {
 
         for (int32_t n : numbers)
             checkLevel(n, hints.contains(std::to_string(n)));
+        warnOutOfLine();
         for (const std::string& name : hintNames) {
             const std::optional<int32_t> number = levelNumberOf(name);
             const bool ofLevel = name == tutorialName ? hasTutorial : number && numbers.contains(*number);
@@ -380,6 +383,32 @@ class Checker {
             if (const std::optional<int32_t> presses = solver.winsByRepeating(start, d))
                 fail(file(levelPath), name + " is won by pressing " + std::string(1, directionLetter(d)) + " " +
                                           std::to_string(*presses) + " times over");
+        if (r.verdict == SolveVerdict::Solvable) measure(level, levelPath);
+    }
+
+    // The difficulty figures, on a board of their own so that the search above leaves nothing behind.
+    void measure(LevelReport& level, const std::string& levelPath) {
+        std::string error;
+        std::unique_ptr<Simulation> simulation =
+            Simulation::load(resources_.describe(levelPath), std::nullopt, templates_, error);
+        if (!simulation) return; // already reported by the search
+        level.difficulty = measureDifficulty(*simulation, static_cast<int32_t>(level.pieces.size()));
+    }
+
+    // A level whose score is far from its neighbours' makes a bump in the curve; worth a look, no failure.
+    void warnOutOfLine() {
+        std::vector<std::optional<double>> scores;
+        for (const LevelReport& level : report_.levels)
+            scores.push_back(level.difficulty ? level.difficulty->score() : std::nullopt);
+        const std::vector<std::optional<double>> outOfLine = scoresOutOfLine(scores);
+        for (size_t i = 0; i < outOfLine.size(); ++i)
+            if (outOfLine[i])
+                report_.warnings.push_back(
+                    {file("Levels/" + std::to_string(report_.levels[i].number)),
+                     "level " + std::to_string(report_.levels[i].number) + " scores " + scoreText(scores[i]) +
+                         ", far from the " + scoreText(outOfLine[i]) + " of its neighbours (more than " +
+                         scoreText(scoreSlack) + " + " + std::to_string(static_cast<int>(scoreSlackShare * 100)) +
+                         "% of theirs apart)"});
     }
 
     void checkTutorial(bool hasLevel, bool hasHints) {
@@ -486,6 +515,109 @@ std::string levelReportLine(const LevelReport& report) {
         line += " (" + std::to_string(report.searchStates) + " states)";
     }
     return line;
+}
+
+std::string difficultyLine(const LevelReport& report) {
+    if (!report.difficulty) return {};
+    const DifficultyFigures& d = *report.difficulty;
+    std::string line = "level " + std::to_string(report.number);
+    line += "  par " + (d.shortest ? std::to_string(*d.shortest) : std::string("-"));
+    line += "  solutions " + std::string(d.capped ? "at least " : "") + std::to_string(d.solutions);
+    line += "  explored " + std::to_string(d.explored);
+    line += "  dead ends ";
+    if (const std::optional<double> share = d.deadEndShare()) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%.1f%%", *share * 100);
+        line += std::string(percent) + " (" + std::to_string(d.deadEnds) + " of " + std::to_string(d.reachable) + ")";
+    } else {
+        line += "- (more than " + std::to_string(d.reachable) + " boards)";
+    }
+    line += "  kinds " + std::to_string(d.pieceKinds);
+    line += "  score " + scoreText(d.score());
+    return line;
+}
+
+namespace {
+
+void writeFailures(JsonWriter& out, const std::vector<LevelCheckFailure>& list) {
+    out.beginArray();
+    for (const LevelCheckFailure& failure : list)
+        out.beginObject().key("file").value(failure.file).key("reason").value(failure.reason).endObject();
+    out.endArray();
+}
+
+template <class T> void optionalNumber(JsonWriter& out, const std::optional<T>& number) {
+    if (number)
+        out.value(*number);
+    else
+        out.null();
+}
+
+} // namespace
+
+std::string levelCheckJson(const LevelCheckReport& report) {
+    JsonWriter out;
+    out.beginObject().key("levels").beginArray();
+    for (const LevelReport& level : report.levels) {
+        out.beginObject();
+        out.key("level");
+        if (level.tutorial)
+            out.value("tutorial");
+        else
+            out.value(level.number);
+        out.key("width").value(level.width).key("height").value(level.height);
+        out.key("pieces").beginObject();
+        for (const auto& [code, count] : level.pieces)
+            out.key(code).value(count);
+        out.endObject();
+        out.key("characters").beginArray();
+        for (const std::string& code : level.characters)
+            out.value(code);
+        out.endArray();
+        out.key("hints").value(level.hintPaths);
+        out.key("shortestHint");
+        optionalNumber(out, level.shortestMoves);
+        out.key("result").value(level.result);
+        out.key("search");
+        if (level.search.empty())
+            out.null();
+        else
+            out.value(level.search);
+        out.key("difficulty");
+        if (!level.difficulty) {
+            out.null();
+        } else {
+            const DifficultyFigures& d = *level.difficulty;
+            out.beginObject();
+            out.key("shortest");
+            optionalNumber(out, d.shortest);
+            out.key("solutions").value(d.solutions).key("solutionsCapped").value(d.capped);
+            out.key("example").value(d.example);
+            out.key("explored").value(d.explored).key("reachable").value(d.reachable);
+            out.key("deadEnds").value(d.deadEnds).key("complete").value(d.complete);
+            out.key("deadEndShare");
+            optionalNumber(out, d.deadEndShare());
+            out.key("pieceKinds").value(d.pieceKinds);
+            out.key("score");
+            // Rounded as printed, so that the browser's and the native file agree to the digit.
+            const std::optional<double> score = d.score();
+            if (score)
+                out.value(std::round(*score * 10) / 10);
+            else
+                out.null();
+            out.endObject();
+        }
+        out.endObject();
+    }
+    out.endArray();
+    out.key("failures");
+    writeFailures(out, report.failures);
+    out.key("warnings");
+    writeFailures(out, report.warnings);
+    out.key("levelCount").value(report.levelCount).key("languageCount").value(report.languageCount);
+    out.key("passed").value(report.passed()).key("summary").value(levelCheckSummary(report));
+    out.endObject();
+    return out.text();
 }
 
 std::string levelCheckSummary(const LevelCheckReport& report) {

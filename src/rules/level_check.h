@@ -2,6 +2,7 @@
 // every language complete.
 #pragma once
 
+#include "rules/difficulty.h"
 #include "rules/simulation.h"
 
 #include <cstdint>
@@ -56,6 +57,8 @@ struct LevelReport {
     // Presses of the shortest solutions the search found, and the boards it met.
     std::optional<int32_t> searchShortest;
     int64_t searchStates = 0;
+    // The difficulty figures (docs/tools.md); nothing for the tutorial or a level that did not load.
+    std::optional<DifficultyFigures> difficulty;
 };
 
 // A level may be won in up to this many presses fewer than its shortest hint path: a hint may take
@@ -67,6 +70,8 @@ inline constexpr int64_t levelCheckMaxStates = 200000;
 struct LevelCheckReport {
     std::vector<LevelReport> levels; // by number, the tutorial last
     std::vector<LevelCheckFailure> failures;
+    // Worth a look, but no failure: a level whose difficulty score is out of line with its neighbours'.
+    std::vector<LevelCheckFailure> warnings;
     int32_t levelCount = 0;
     int32_t languageCount = 0;
     bool passed() const { return failures.empty(); }
@@ -87,6 +92,12 @@ class LevelCheck {
 
 // "level 3  5x4  pieces d:2 f:1 o:9  characters k m  hints 2  shortest 11  won  solvable 9 (412 states)"
 std::string levelReportLine(const LevelReport& report);
+// "level 3  par 9  solutions 2  explored 412  dead ends 31.0% (130 of 419)  kinds 4  score 7.3"; empty
+// for a board without figures.
+std::string difficultyLine(const LevelReport& report);
+// The whole report as one JSON object: every board with its checks and difficulty figures, the
+// failures, the warnings and the summary.
+std::string levelCheckJson(const LevelCheckReport& report);
 // "20 levels, 41 hint paths, tutorial, 2 languages: passed" (or ": 3 failures").
 std::string levelCheckSummary(const LevelCheckReport& report);
 

@@ -306,10 +306,11 @@ TEST(Readability, EveryButtonTextStandsOutFromItsButton) {
     SizedGameWorld world(shippedContent(), kScreens[0]);
     ASSERT_TRUE(world.settle());
     // The level buttons draw themselves in one after another, so the more levels there are, the
-    // longer after the fade the last one is whole: the writing is judged on the whole buttons.
+    // longer after the fade the last one is whole: the writing is judged on the whole buttons. The
+    // buttons of the chapters not shown are not drawn, so not waited for.
     ASSERT_TRUE(world.runUntil([&world] {
         for (const LevelButtonFade* fade : world.scene().findComponents<LevelButtonFade>())
-            if (fade->currentColor.a < 1) return false;
+            if (fade->object().activeInHierarchy() && fade->currentColor.a < 1) return false;
         return true;
     }));
     std::vector<const Text*> texts;

@@ -16,13 +16,15 @@ using namespace quarro;
 constexpr int exitFailed = 1;
 constexpr int exitBadArguments = 2;
 
-constexpr const char* usage = "usage: quarro-levelcheck [--assets DIR]\n"
+constexpr const char* usage = "usage: quarro-levelcheck [--assets DIR] [--json]\n"
                               "  --assets DIR   the assets folder to check (default: the game's own)\n"
+                              "  --json         print the report as one JSON object\n"
                               "  --help         show this text\n";
 
 struct Arguments {
     std::filesystem::path assets = Resources::defaultRoot();
     bool help = false;
+    bool json = false;
 };
 
 // Fills `out` from the command line; a non-empty result is the reason it was refused.
@@ -32,6 +34,7 @@ std::string parse(const std::vector<std::string>& args, Arguments& out) {
     wording.needsValue = [](const std::string& name) { return name + " needs a folder"; };
     CommandLine line(wording);
     line.flag("--help,-h", [&] { out.help = true; })
+        .flag("--json", [&] { out.json = true; })
         .option("--assets",
                 [&](const std::string& folder) {
                     if (folder.empty()) return std::string("--assets needs a folder");
@@ -62,8 +65,16 @@ int main(int argc, char** argv) {
     }
 
     const LevelCheckReport report = LevelCheck(arguments.assets, registerTemplates).run();
+    if (arguments.json) {
+        std::cout << levelCheckJson(report) << '\n';
+        return report.passed() ? 0 : exitFailed;
+    }
     for (const LevelReport& level : report.levels)
         std::cout << levelReportLine(level) << '\n';
+    for (const LevelReport& level : report.levels)
+        if (const std::string line = difficultyLine(level); !line.empty()) std::cout << line << '\n';
+    for (const LevelCheckFailure& warning : report.warnings)
+        std::cout << "WARN " << warning.file << ": " << warning.reason << '\n';
     for (const LevelCheckFailure& failure : report.failures)
         std::cout << "FAIL " << failure.file << ": " << failure.reason << '\n';
     std::cout << levelCheckSummary(report) << '\n';

@@ -15,6 +15,7 @@
 #include "flow/dead_end_notice.h"
 #include "flow/game_script.h"
 #include "flow/keyboard_controls.h"
+#include "flow/level_chapters.h"
 #include "flow/panel_transition.h"
 #include "store/player_controller.h"
 #include "store/settings_store.h"
@@ -118,10 +119,19 @@ class ScrollArrows : public Component {
     void update(float) override {
         GameObject* content = view ? view->content.get() : nullptr;
         if (!content || content->children().empty()) return;
+        // The ends of the chapter shown: the buttons of the other chapters are hidden.
+        GameObject* firstShown = nullptr;
+        GameObject* lastShown = nullptr;
+        for (GameObject* child : content->children())
+            if (child->shown()) {
+                if (!firstShown) firstShown = child;
+                lastShown = child;
+            }
+        if (!firstShown) return;
         const Screen& screen = engine().screen();
         const UiBox shown = engine().ui().boxOf(view->object(), screen);
-        const UiBox first = engine().ui().boxOf(*content->children().front(), screen);
-        const UiBox last = engine().ui().boxOf(*content->children().back(), screen);
+        const UiBox first = engine().ui().boxOf(*firstShown, screen);
+        const UiBox last = engine().ui().boxOf(*lastShown, screen);
         if (left) left->setShown(first.min.x < shown.min.x - 0.5f);
         if (right) right->setShown(last.max.x > shown.max.x + 0.5f);
     }
@@ -154,6 +164,72 @@ void addScrollArrows(Scene& scene, GameObject& panel, ScrollView& view) {
             if (a) a->page(d);
         });
         (end.direction < 0 ? arrows.left : arrows.right) = &button.object();
+    }
+}
+
+// The chapter bar above the level row: the levels of the chapter shown, and a press to the chapter
+// before or after. Only shown when the game has more than one chapter.
+class ChapterBar : public Component {
+  public:
+    Handle<GameScript> script;
+    Handle<ScrollView> view;
+    Handle<Text> label;
+    Handle<GameObject> before, after;
+    int32_t shownAs = -1;
+
+    void update(float) override {
+        if (!script) return;
+        const int32_t chapter = shownChapter(script->levelButtons);
+        if (chapter == shownAs) return;
+        shownAs = chapter;
+        const auto levels = static_cast<int32_t>(script->levelButtons.size());
+        if (label) label->text = chapterLabel(chapter, levels);
+        if (before) before->setShown(chapter > 0);
+        if (after) after->setShown(chapter + 1 < chapterCount(levels));
+    }
+    void go(int32_t step) {
+        if (!script) return;
+        const auto levels = static_cast<int32_t>(script->levelButtons.size());
+        const int32_t chapter = std::clamp(shownChapter(script->levelButtons) + step, 0, chapterCount(levels) - 1);
+        showChapter(script->levelButtons, chapter);
+        if (script->levelButtonContainer) script->levelButtonContainer->layout();
+        // The chapter of the newest open level opens where that level shows; another at its start.
+        if (chapterOf(script->lastLevel) == chapter)
+            script->setLevelBackgroundToLastLevel();
+        else if (view)
+            view->setHorizontalNormalizedPosition(0);
+    }
+};
+
+void addChapterBar(Scene& scene, GameObject& panel, GameScript& script, ScrollView& view) {
+    const auto levels = static_cast<int32_t>(script.levelButtons.size());
+    if (chapterCount(levels) < 2) return;
+    GameObject& bar = uiObject(scene, "Chapters", panel);
+    rectOf(bar).place({0.5f, 0.5f}, {0, 170}, {520, 84});
+    auto& chapters = bar.addComponent<ChapterBar>();
+    chapters.script = &script;
+    chapters.view = &view;
+    GameObject& plate = uiObject(scene, "Plate", bar);
+    rectOf(plate).place({0.5f, 0.5f}, {0, 0}, {240, 72});
+    addImage(plate, kCream.withAlpha(0.8f), 36).raycastTarget = false;
+    Text& label = addText(scene, bar, "Label", chapterLabel(0, levels), 48, kInk);
+    rectOf(label.object()).place({0.5f, 0.5f}, {0, 0}, {240, 72});
+    chapters.label = &label;
+    struct End {
+        const char* name;
+        float x;
+        int32_t step;
+        const char* glyph;
+    };
+    const End ends[] = {{"ChapterBefore", -200, -1, "\xE2\x97\x80"}, {"ChapterAfter", 200, 1, "\xE2\x96\xB6"}};
+    for (const End& end : ends) {
+        Button& button =
+            labelledButton(scene, bar, end.name, {0.5f, 0.5f}, {end.x, 0}, {110, 84}, kPurple, end.glyph, 44);
+        rectOf(button.object()).pivot = {0.5f, 0.5f};
+        button.addOnClick([c = Handle<ChapterBar>(&chapters), step = end.step] {
+            if (c) c->go(step);
+        });
+        (end.step < 0 ? chapters.before : chapters.after) = &button.object();
     }
 }
 
@@ -244,6 +320,7 @@ void buildLevelSelection(Scene& scene, GameObject& canvas, GameScript& script, P
         script.levelButtons.emplace_back(&button);
     }
     addScrollArrows(scene, panel, view);
+    addChapterBar(scene, panel, script, view);
 
     Button& tutorial = labelledButton(scene, panel, "TutorialButton", {0, 0}, {60, 60}, {140, 140},
                                       Color::rgb(0xE99AB4), "?", 84);
