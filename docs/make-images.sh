@@ -30,22 +30,22 @@ play() {
         --lang English --ads off --links record "$@"
 }
 
-# Level 20, which holds most piece kinds, three moves into its first hint path (LDD...): its
+# Level 39, which holds twelve piece kinds, three moves into its first hint path (UUR...): its
 # introduction is pressed away once its text has faded in.
 cat > "$work/level.txt" <<EOF
 wait 4
 key Return
 wait 1.5
-key Left
+key Up
 wait 0.8
-key Down
+key Up
 wait 0.8
-key Down
+key Right
 wait 1.5
 screenshot $out/level.png
 quit
 EOF
-play --data-dir "$work/level-data" --level 20 --input-script "$work/level.txt"
+play --data-dir "$work/level-data" --level 39 --input-script "$work/level.txt"
 
 # The level selection with the first twelve levels won, its consent notice closed before, in the
 # full day of the day/night cycle: the stored progress is written into a fresh store, then the lobby
