@@ -29,8 +29,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config
           clang libclang-rt-14-dev libfuzzer-14-dev)
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
-# fonttools cuts down the page's fonts; Chromium runs the browser test.
-WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils chromium)
+# fonttools cuts down the page's fonts; brotli and gzip make the precompressed copies the server sends;
+# Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils brotli gzip chromium)
 
 # The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
 # and its checks.
@@ -85,6 +86,17 @@ build_web() {
     for f in quarro quarro-levelcheck; do
         cp "build/web-build/$f.js" "build/web-build/$f.wasm" "build/web-build/$f.data" build/web/
     done
+    # The intro clips, fetched by the game when a level first plays one.
+    rm -rf build/web/clips
+    cp -r build/web-build/web-clips build/web/clips
+    # Precompressed copies beside each file that compresses (not the clips), for servers that pick one
+    # by the browser's Accept-Encoding (web/serve.py; see docs/web.md).
+    find build/web -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.json' \
+        -o -name '*.webmanifest' -o -name '*.css' -o -name '*.svg' \) -print0 |
+        while IFS= read -r -d '' f; do
+            brotli --force --quality=11 --output="$f.br" "$f"
+            gzip -9 --no-name --keep --force "$f"
+        done
 }
 
 case "${1:-}" in
@@ -111,6 +123,7 @@ test)
     build_web
     (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
     node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
+    node web/test/download_test.mjs --site build/web
     # The fuzzers (a short run each, all at once) and the kill loop run side by side; either failing
     # fails the test command.
     fuzz/run_fuzzers.sh 20 &
@@ -141,9 +154,8 @@ killloop)
     ;;
 web)
     build_web
-    port="${2:-8080}"
-    echo "Quarro in the browser: http://127.0.0.1:$port/"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    # Sends the precompressed copies to browsers that take them (web/serve.py prints the address).
+    exec python3 web/serve.py --port "${2:-8080}" --bind 127.0.0.1 --directory build/web
     ;;
 server)
     shift
