@@ -48,16 +48,16 @@
         var reader = response.body.getReader();
         var body = new ReadableStream({
           pull: function (controller) {
-            return reader.read().then(function (part) {
-              if (part.done) {
+            return reader.read().then(function (chunk) {
+              if (chunk.done) {
                 arrived.wasm = Math.max(arrived.wasm, sizes.wasm);
                 report();
                 controller.close();
                 return;
               }
-              arrived.wasm += part.value.length;
+              arrived.wasm += chunk.value.length;
               report();
-              controller.enqueue(part.value);
+              controller.enqueue(chunk.value);
             });
           },
         });
