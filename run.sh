@@ -31,8 +31,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config
 
 # The browser build: Debian's emscripten and the tools that make the libraries from their sources;
 # fonttools cuts down the page's fonts; rsvg-convert draws the page's icons from the game's SVG icon;
-# Chromium runs the browser test.
-WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils librsvg2-bin chromium)
+# brotli and gzip make the precompressed copies the server sends; Chromium runs the browser test.
+WEB_PACKAGES=(emscripten binaryen python3 python3-fonttools tcl dpkg-dev xz-utils librsvg2-bin brotli gzip chromium)
 
 # The Debian package: the 256 px icon drawn from the SVG, the library dependencies (dpkg-shlibdeps),
 # and its checks.
@@ -92,8 +92,20 @@ build_web() {
     for size in 192 512; do
         rsvg-convert -w "$size" -h "$size" packaging/quarro.svg -o "build/web/icon-$size.png"
     done
-    # Last: the service worker names this version after every file of the page.
+    # The intro clips, fetched by the game when a level first plays one.
+    rm -rf build/web/clips
+    cp -r build/web-build/web-clips build/web/clips
+    # The service worker names this version after every file of the page (the clips it keeps as they
+    # are fetched); then the precompressed copies, of the stamped worker too.
     python3 web/stamp_page.py build/web
+    # Precompressed copies beside each file that compresses (not the clips), for servers that pick one
+    # by the browser's Accept-Encoding (web/serve.py; see docs/web.md).
+    find build/web -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.json' \
+        -o -name '*.webmanifest' -o -name '*.css' -o -name '*.svg' \) -print0 |
+        while IFS= read -r -d '' f; do
+            brotli --force --quality=11 --output="$f.br" "$f"
+            gzip -9 --no-name --keep --force "$f"
+        done
 }
 
 case "${1:-}" in
@@ -120,6 +132,7 @@ test)
     build_web
     (cd web/test && npm ci --no-audit --no-fund --loglevel=error)
     node web/test/browser_test.mjs --site build/web --native-levelcheck build/test/quarro-levelcheck --assets assets
+    node web/test/download_test.mjs --site build/web
     # The fuzzers (a short run each, all at once) and the kill loop run side by side; either failing
     # fails the test command.
     fuzz/run_fuzzers.sh 20 &
@@ -155,9 +168,8 @@ killloop)
     ;;
 web)
     build_web
-    port="${2:-8080}"
-    echo "Quarro in the browser: http://127.0.0.1:$port/"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    # Sends the precompressed copies to browsers that take them (web/serve.py prints the address).
+    exec python3 web/serve.py --port "${2:-8080}" --bind 127.0.0.1 --directory build/web
     ;;
 server)
     shift

@@ -8,8 +8,9 @@ import json
 import sys
 from pathlib import Path
 
-# Not part of the game's page: the level checker's page and its files, and the worker itself.
-SKIPPED_PREFIXES = ("quarro-levelcheck.", "levelcheck.")
+# Not part of the game's page: the level checker's page and its files, and the worker itself. The intro
+# clips are fetched when a level first plays one; the worker keeps each as it arrives.
+SKIPPED_PREFIXES = ("quarro-levelcheck.", "levelcheck.", "clips/")
 SKIPPED = {"sw.js"}
 
 

@@ -22,11 +22,19 @@ self.addEventListener('message', (event) => {
 });
 
 // This version's files from its cache (the page's address whatever its ?args=), anything else from
-// the network.
+// the network. An intro clip is kept once it has arrived whole, so a level seen online plays its clip
+// offline too.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(request, { ignoreSearch: request.mode === 'navigate' }))
-    .then((kept) => kept || fetch(request)));
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  const clip = url.pathname.includes('/clips/');
+  event.respondWith(caches.open(CACHE).then((cache) =>
+    cache.match(request, { ignoreSearch: request.mode === 'navigate' }).then((kept) => {
+      if (kept) return kept;
+      return fetch(request).then((answer) => {
+        if (clip && answer.ok && answer.status === 200) cache.put(request, answer.clone());
+        return answer;
+      });
+    })));
 });

@@ -55,15 +55,21 @@ set(QUARRO_WEB_HOT_OPTIONS -O2)
 add_compile_definitions(QUARRO_NO_WAL=1)
 
 # The assets the pages pack, made by web/pack_assets.py from assets/ (the fonts cut down) whenever a file
-# of assets/ changes. It needs Debian's python3 with python3-fonttools.
+# of assets/ changes. It needs Debian's python3 with python3-fonttools. The intro clips are not packed:
+# they go to web-clips/, served beside the page as clips/, and the game fetches each one when a level
+# first plays it (engine/fetched_files.h).
 find_program(QUARRO_WEB_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(QUARRO_WEB_PYTHON python3)
 set(QUARRO_WEB_ASSETS "${CMAKE_BINARY_DIR}/web-assets")
+set(QUARRO_WEB_CLIPS "${CMAKE_BINARY_DIR}/web-clips")
 file(GLOB_RECURSE QUARRO_ASSET_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+# The code's own signs are checked against the cut fonts too (the escapes in its string literals).
+file(GLOB_RECURSE QUARRO_WRITING_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
 add_custom_command(OUTPUT "${QUARRO_WEB_ASSETS}.stamp"
   COMMAND "${QUARRO_WEB_PYTHON}" "${CMAKE_SOURCE_DIR}/web/pack_assets.py" "${CMAKE_SOURCE_DIR}/assets" "${QUARRO_WEB_ASSETS}"
+          --fetched-later "${QUARRO_WEB_CLIPS}" --sources "${CMAKE_SOURCE_DIR}/src"
   COMMAND "${CMAKE_COMMAND}" -E touch "${QUARRO_WEB_ASSETS}.stamp"
-  DEPENDS ${QUARRO_ASSET_FILES} "${CMAKE_SOURCE_DIR}/web/pack_assets.py"
+  DEPENDS ${QUARRO_ASSET_FILES} ${QUARRO_WRITING_SOURCES} "${CMAKE_SOURCE_DIR}/web/pack_assets.py"
   COMMENT "Packing the page's assets")
 add_custom_target(quarro_web_assets DEPENDS "${QUARRO_WEB_ASSETS}.stamp")
 
@@ -78,3 +84,14 @@ set(QUARRO_WEB_LINK_OPTIONS
 
 # Calls into the page's JavaScript name their arguments $0, $1 ...
 list(APPEND QUARRO_WARNINGS -Wno-dollar-in-identifier-extension)
+
+# The game's page also reports its loading progress over its code and its packed assets (web/download.js),
+# with their sizes written into its script after each link. The level checker's page has no loading screen.
+function(quarro_web_game_page)
+  target_link_options(quarro PRIVATE "--pre-js=${CMAKE_SOURCE_DIR}/web/download.js")
+  set_property(TARGET quarro APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/download.js")
+  add_custom_command(TARGET quarro POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DPAGE=$<TARGET_FILE_DIR:quarro>/quarro" -P "${CMAKE_SOURCE_DIR}/web/download_sizes.cmake"
+    VERBATIM)
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL quarro_web_game_page)

@@ -23,7 +23,7 @@ bool safeRelative(std::string_view path) {
 }
 } // namespace
 
-Resources::Resources(fs::path root) : root_(std::move(root)) {}
+Resources::Resources(fs::path root) : root_(std::move(root)), fetched_(std::make_shared<FetchedFiles>(root_)) {}
 
 fs::path Resources::findRoot(const char* overridden, const fs::path& executable, const fs::path& buildTreeAssets) {
     if (overridden && *overridden) return fs::path(overridden);
@@ -90,9 +90,13 @@ std::optional<std::string> Resources::loadText(std::string_view path, std::strin
 }
 
 std::optional<VideoClip> Resources::loadVideo(std::string_view path) const {
-    auto file = find(path, {".webm", ".mp4", ".ogv", ".mkv"});
-    if (!file) return std::nullopt;
-    return VideoClip{std::string(path), file->string()};
+    if (auto file = find(path, {".webm", ".mp4", ".ogv", ".mkv"})) return VideoClip{std::string(path), file->string()};
+    if (!safeRelative(path)) return std::nullopt;
+    for (const char* ext : {".webm", ".mp4", ".ogv", ".mkv"}) {
+        const std::string name = std::string(path) + ext;
+        if (fetched_->urlOf(name)) return VideoClip{std::string(path), (root_ / name).string(), true};
+    }
+    return std::nullopt;
 }
 
 fs::path Resources::describe(std::string_view path) const {

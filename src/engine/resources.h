@@ -1,7 +1,10 @@
 // The resource store: shipped content addressed by path without extension ("Levels/3").
 #pragma once
 
+#include "engine/fetched_files.h"
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,8 @@ namespace quarro {
 struct VideoClip {
     std::string path;     // resource path without extension
     std::string file;     // the file on disk
+    // Not there yet: the file is fetched when the clip is prepared (the browser page's clips).
+    bool fetchedLater = false;
 };
 
 class Resources {
@@ -23,8 +28,11 @@ public:
     // The text of "<root>/<path>.json" (or ".txt", or the bare name); nothing when absent or unreadable.
     // Files above maxTextBytes are refused as absent, with `error` saying why.
     std::optional<std::string> loadText(std::string_view path, std::string* error = nullptr) const;
-    // The first of "<root>/<path>.{webm,mp4,ogv,mkv}"; a missing clip is nothing.
+    // The first of "<root>/<path>.{webm,mp4,ogv,mkv}", else the first of them that is fetched later; a
+    // missing clip is nothing.
     std::optional<VideoClip> loadVideo(std::string_view path) const;
+    // The files of this store that arrive after the start (shared by the copies of this store).
+    FetchedFiles& fetched() const { return *fetched_; }
     // Where "<path>" would be read from, for messages.
     std::filesystem::path describe(std::string_view path) const;
     // Entries directly inside a resource folder ("Levels"), names without extension, sorted.
@@ -46,6 +54,7 @@ public:
 private:
     std::optional<std::filesystem::path> find(std::string_view path, std::initializer_list<const char*> exts) const;
     std::filesystem::path root_;
+    std::shared_ptr<FetchedFiles> fetched_;
 };
 
 } // namespace quarro

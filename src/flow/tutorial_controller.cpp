@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "flow/game_script.h"
+#include "flow/keyboard_controls.h"
 #include "flow/menu.h"
 #include "flow/shown_state.h"
 #include "level/hint_narrowing.h"
@@ -89,9 +90,13 @@ void TutorialController::awake() {
     if (gameScript && gameScript->settingsStore) pc.emplace(*gameScript->settingsStore);
 }
 
+void TutorialController::start() { wireKeys(); }
+
 void TutorialController::onEnable() {
     resetOnEnable();
 }
+
+void TutorialController::update(float) { updateKeys(); }
 
 void TutorialController::onDisable() {
     showObject(menuButtonHand, false);
@@ -364,6 +369,67 @@ bool TutorialController::joyStickPointerHandShown(Direction direction) const {
 
 bool TutorialController::secondTutorialLevelShown() const {
     return objectShown(secondTutorialLevel);
+}
+
+// ---- The walk-throughs by keys ----
+
+namespace {
+
+bool catchesTouches(const Handle<GameObject>& overlay) {
+    if (!overlay || !overlay->activeInHierarchy()) return false;
+    const auto* image = overlay->getComponent<Image>();
+    return image && image->raycastTarget;
+}
+
+Button* buttonOf(const Handle<GameObject>& object) {
+    return objectShown(object) ? object->getComponent<Button>() : nullptr;
+}
+
+} // namespace
+
+bool TutorialController::walkThroughHoldsKeys() const {
+    return catchesTouches(secondTutorialLevel) || catchesTouches(thirdTutorialLevel);
+}
+
+Button* TutorialController::controlAwaitingTap() const {
+    if (!walkThroughHoldsKeys()) return nullptr;
+    for (const auto* hand : {&menuButtonHand, &settingsButtonHand, &joystickButtonHand, &hintButtonHand,
+                             &hintYesButtonHand})
+        if (Button* button = buttonOf(*hand)) return button;
+    // After the switch, a press anywhere on the overlay closes the menu.
+    if (objectShown(closeMenuText) && catchesTouches(secondTutorialLevel))
+        return secondTutorialLevel->getComponent<Button>();
+    return nullptr;
+}
+
+bool TutorialController::backKeyTaps() const {
+    return objectShown(menuButtonHand) || (objectShown(closeMenuText) && catchesTouches(secondTutorialLevel));
+}
+
+void TutorialController::wireKeys() {
+    if (keys_) return;
+    keys_ = scene().findComponent<KeyboardControls>();
+    if (!keys_) return;
+    GameObject& holder = scene().createObject("WalkThroughKeys", &object());
+    holder.setShown(false);
+    keysLayer_ = &holder;
+    KeyboardControls::Layer layer;
+    layer.panel = keysLayer_;
+    layer.confirmNow = [self = Handle<TutorialController>(this)]() -> Button* {
+        return self ? self->controlAwaitingTap() : nullptr;
+    };
+    keys_->layers.insert(keys_->layers.begin(), std::move(layer));
+}
+
+void TutorialController::updateKeys() {
+    if (!keys_ || !keysLayer_) return;
+    showObject(keysLayer_, walkThroughHoldsKeys());
+    for (KeyboardControls::Layer& layer : keys_->layers) {
+        if (layer.panel != keysLayer_) continue;
+        Button* back = backKeyTaps() ? controlAwaitingTap() : nullptr;
+        layer.back = back;
+        layer.start = back;
+    }
 }
 
 // ---- Level 3 ----

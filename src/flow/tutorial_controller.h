@@ -13,6 +13,7 @@
 namespace quarro {
 
 class GameScript;
+class KeyboardControls;
 class Menu;
 
 // The hint button's visibility and its two parts (the coin icon and the count): no hint button in
@@ -72,8 +73,10 @@ class TutorialController : public GameTutorialPrompts {
     Handle<GameObject> useHintButtonText, useHintMovementText, bonusHintText;
 
     void awake() override;
+    void start() override;
     void onEnable() override;
     void onDisable() override;
+    void update(float dt) override;
 
     // ---- Texts from the language file ----
     void setTexts(const TutorialPanelLang& texts) override;
@@ -125,6 +128,13 @@ class TutorialController : public GameTutorialPrompts {
     bool anyJoystickHandActive() const override;
     bool joyStickPointerHandShown(Direction direction) const override;
     bool secondTutorialLevelShown() const override;
+    // The control a hand of levels 2 and 3 waits on to be pressed (the hand itself, or the level-2 overlay
+    // once it closes the menu); none between two hands and outside the walk-throughs.
+    Button* controlAwaitingTap() const;
+    // Whether that control is reached by the back key as well (it opens or closes the menu).
+    bool backKeyTaps() const;
+    // Whether a walk-through overlay holds the presses now, so the keys answer only its hands.
+    bool walkThroughHoldsKeys() const;
 
     // ---- Level 3 ----
     void openUseHintTutorial() override { enableUseHintTutorial(); }
@@ -144,6 +154,13 @@ class TutorialController : public GameTutorialPrompts {
     // Whether the overlay takes the presses meant for what lies below it.
     static void setCatchesTouches(const Handle<GameObject>& overlay, bool catches);
     const Handle<GameObject>& pointerHand(Direction direction) const;
+    // The keyboard layer of the walk-throughs, put on top of the scene's keys: while an overlay holds
+    // the presses, Return (Space, the pad's A) presses the control the hand points at, and Escape (the pad's
+    // B or Start) where that control opens or closes the menu; every other key waits for the hand.
+    void wireKeys();
+    void updateKeys();
+    Handle<GameObject> keysLayer_;
+    Handle<KeyboardControls> keys_;
 };
 
 // The press handlers of the walk-through hands. Each sits on its hand, which the scene makes a button.

@@ -53,6 +53,9 @@ std::optional<LanguageDO> LevelController::LoadLanguageData(std::string_view dev
 }
 
 std::optional<VideoClip> LevelController::loadVideoClip(int32_t levelNumber) const {
+    // A bad line of the list of later files costs its clip; the line is named each time one is asked for.
+    for (const std::string& problem : resources_.fetched().problems())
+        log_.write("Cannot read " + problem);
     return resources_.loadVideo("Videos/" + std::to_string(levelNumber));
 }
 

@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "video/theora_clip.h"
 
+#include <filesystem>
+
 namespace quarro {
 
 ClipPlayer::ClipPlayer() = default;
@@ -13,6 +15,7 @@ void ClipPlayer::setClip(std::optional<VideoClip> clip) {
     clip_ = std::move(clip);
     decoder_.reset();
     preparing_ = false;
+    fetching_ = false;
     playing_ = false;
 }
 
@@ -24,12 +27,40 @@ void ClipPlayer::prepare() {
     shown_ = 0;
     if (decoder_) {
         decoder_->rewind();
-    } else if (clip_) {
-        std::string error;
-        decoder_ = TheoraClip::open(clip_->file, error);
-        if (!decoder_) engine().log().write("video: " + error + "; the still picture stays");
+    } else if (clip_ && clip_->fetchedLater) {
+        fetching_ = true;
+        checkFetch();
+        return;
+    } else {
+        open();
     }
     preparing_ = decoder_ != nullptr;
+}
+
+void ClipPlayer::open() {
+    if (!clip_) return;
+    std::string error;
+    decoder_ = TheoraClip::open(clip_->file, error);
+    if (!decoder_) engine().log().write("video: " + error + "; the still picture stays");
+}
+
+void ClipPlayer::checkFetch() {
+    const Resources& store = engine().resources();
+    const std::string name = std::filesystem::path(clip_->file).lexically_relative(store.root()).generic_string();
+    std::string error;
+    switch (store.fetched().request(name, &error)) {
+    case FetchedFiles::State::Fetching: return;
+    case FetchedFiles::State::Arrived:
+        fetching_ = false;
+        clip_->fetchedLater = false;
+        open();
+        preparing_ = decoder_ != nullptr;
+        return;
+    case FetchedFiles::State::Failed:
+        fetching_ = false;
+        engine().log().write("video: " + error + "; the clip is skipped and the still picture stays");
+        return;
+    }
 }
 
 void ClipPlayer::play() {
@@ -62,6 +93,10 @@ void ClipPlayer::showNextPicture() {
 }
 
 void ClipPlayer::update(float dt) {
+    if (fetching_) {
+        checkFetch();
+        return;
+    }
     if (preparing_) {
         preparing_ = false;
         if (prepareCompleted) prepareCompleted(*this);

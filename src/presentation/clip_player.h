@@ -30,8 +30,11 @@ class ClipPlayer : public LoopingClip {
     void setClip(std::optional<VideoClip> clip);
     const std::optional<VideoClip>& clip() const { return clip_; }
     // Opens and checks the clip from its start; a clip that cannot be read is logged with its file and
-    // the reason and treated as empty.
+    // the reason and treated as empty. A clip fetched later is asked for first and opened once it has
+    // arrived; the game goes on meanwhile, and a clip that cannot be fetched is logged and treated as empty.
     void prepare();
+    // Waiting for the clip's file to arrive.
+    bool isFetching() const { return fetching_; }
     void play();
     void pause();
     // Back to the start, not playing; the picture keeps what it shows.
@@ -52,10 +55,14 @@ class ClipPlayer : public LoopingClip {
 
   private:
     void showNextPicture();
+    void open();
+    // One look at the fetch of the clip's file: opens the clip once it is there.
+    void checkFetch();
 
     std::optional<VideoClip> clip_;
     std::unique_ptr<TheoraClip> decoder_;
     bool preparing_ = false;
+    bool fetching_ = false;
     bool playing_ = false;
     double time_ = 0;
     int shown_ = 0;

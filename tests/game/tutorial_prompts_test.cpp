@@ -1,6 +1,10 @@
 // The prompts of the first levels, played on the shipped levels from a fresh store: the level-1 hands and
-// texts, the first-fall ghost, the level-2 walk-through to the joystick, the level-3 free hint.
+// texts, the first-fall ghost, the level-2 walk-through to the joystick, the level-3 free hint, and the
+// three walk-throughs finished by keys alone.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 #include "flow/menu.h"
 #include "flow/tutorial_controller.h"
@@ -256,6 +260,132 @@ TEST(PromptHands, RestOutsideTheirControlsFromFourByThreeToTwentyOneByNine) {
             EXPECT_LT(gap, 20) << hand->object().path();
         }
     }
+}
+
+
+// ---- The walk-throughs by keys alone ----
+
+// One press of the keyboard or the pad, then a few frames for it to take effect.
+struct Press {
+    std::optional<Key> key;
+    std::optional<PadButton> pad;
+};
+void pressOnce(PromptWorld& world, const Press& p) {
+    if (p.key) world.engine.input().pressKey(*p.key);
+    if (p.pad) world.engine.input().pressPad(*p.pad);
+    world.step();
+    world.step(2);
+}
+bool won(PromptWorld& world) {
+    return world.runUntil([&] { return world.script().levelDecided(); }, 5) && !world.script().isGameOver;
+}
+
+TEST(WalkThroughKeys, LevelOneIsFinishedByTheArrowsAlone) {
+    PromptWorld world;
+    ASSERT_TRUE(world.play(1));
+    EXPECT_EQ(world.levelOneHands(), "HandRight");
+    world.playKeys("RRDDLL");
+    EXPECT_TRUE(won(world));
+}
+
+// The level-2 walk-through by keys: the back key (or the menu key) opens the menu where the hand points
+// at the menu button and closes it where the overlay waits for a press; Return (Tab first or not) presses
+// the control a hand points at. The level is then won by the arrows.
+TEST(WalkThroughKeys, LevelTwoLeadsThroughTheMenuByKeysAndIsWon) {
+    const Press esc{Key::Escape, {}}, ret{Key::Return, {}}, tab{Key::Tab, {}}, space{Key::Space, {}};
+    const Press padStart{{}, PadButton::Start}, padA{{}, PadButton::A}, padB{{}, PadButton::B};
+    struct Case {
+        const char* name;
+        std::vector<Press> menuHand, settingsHand, switchHand, closeMenu;
+    };
+    const Case cases[] = {
+        {"escape and return", {esc}, {ret}, {ret}, {esc}},
+        {"return only", {ret}, {ret}, {ret}, {ret}},
+        {"tab then return", {tab, ret}, {tab, ret}, {tab, ret}, {tab, ret}},
+        {"space", {space}, {space}, {space}, {space}},
+        {"game controller", {padStart}, {padA}, {padA}, {padB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptWorld world;
+        ASSERT_TRUE(world.play(2));
+        Menu& menu = *world.scene().findComponent<Menu>();
+        world.playKeys("DRU");
+        ASSERT_TRUE(world.prompt("SecondTutorialLevel/MenuButtonHand"));
+        // Keys that are not the hand's do nothing while it waits: the arrows, and a move of the focus.
+        pressOnce(world, {Key::Left, {}});
+        pressOnce(world, {Key::R, {}});
+        EXPECT_TRUE(world.prompt("SecondTutorialLevel/MenuButtonHand"));
+        EXPECT_FALSE(menu.isMenuOpen);
+
+        for (const Press& p : c.menuHand)
+            pressOnce(world, p);
+        EXPECT_TRUE(menu.isMenuOpen);
+        EXPECT_FALSE(world.prompt("SecondTutorialLevel/MenuButtonHand"));
+        // Between two hands the keys wait too: the menu stays open.
+        pressOnce(world, esc);
+        EXPECT_TRUE(menu.isMenuOpen);
+        world.step(32);
+        ASSERT_TRUE(world.prompt("SecondTutorialLevel/SettingsButtonHand"));
+        if (c.settingsHand.front().key == Key::Return) {
+            // The back key is not the settings hand's tap: it neither closes the menu nor goes on.
+            pressOnce(world, esc);
+            EXPECT_TRUE(menu.isMenuOpen);
+            EXPECT_TRUE(world.prompt("SecondTutorialLevel/SettingsButtonHand"));
+        }
+        for (const Press& p : c.settingsHand)
+            pressOnce(world, p);
+        EXPECT_TRUE(world.shown("Canvas/Menu/Settings"));
+        world.step(32);
+        ASSERT_TRUE(world.prompt("SecondTutorialLevel/JoystickButtonHand"));
+        for (const Press& p : c.switchHand)
+            pressOnce(world, p);
+        EXPECT_TRUE(world.settings().getJoystickVisible());
+        EXPECT_TRUE(world.prompts().joystickTutorialFinished);
+        ASSERT_TRUE(world.prompt("CloseMenuText"));
+        world.step(26);
+        for (const Press& p : c.closeMenu)
+            pressOnce(world, p);
+        EXPECT_FALSE(menu.isMenuOpen);
+        EXPECT_TRUE(world.prompt("TapJoystickText"));
+        EXPECT_FALSE(world.first().paused);
+
+        // The walk-through is over: the keys are the game's again.
+        world.playKeys("DRDLL");
+        EXPECT_TRUE(won(world));
+    }
+}
+
+// The level-3 free hint by keys: Return presses the hint button and then the question's Yes, where the
+// hands point; the hint's moves are then played by the arrows.
+TEST(WalkThroughKeys, LevelThreeTakesTheFreeHintByKeysAndIsWon) {
+    PromptWorld world;
+    ASSERT_TRUE(world.play(3));
+    ASSERT_TRUE(world.runUntil([] { return UserService::instance && UserService::instance->gsAvailable; }, 5));
+    world.playKeys("RRDD");
+    ASSERT_TRUE(world.prompt("ThirdTutorialLevel/HintButtonHand"));
+    const int32_t coins = GameScript::user.getCoinNumber();
+    // The back key does not open the menu over the walk-through.
+    pressOnce(world, {Key::Escape, {}});
+    EXPECT_FALSE(world.scene().findComponent<Menu>()->isMenuOpen);
+    EXPECT_TRUE(world.prompt("ThirdTutorialLevel/HintButtonHand"));
+
+    pressOnce(world, {Key::Return, {}});
+    ASSERT_TRUE(world.shown("Canvas/HintPanels/BuyHintQuestionPanel"));
+    ASSERT_TRUE(world.prompt("ThirdTutorialLevel/HintYesButtonHand"));
+    // No is not offered by the walk-through: the back key leaves the question open.
+    pressOnce(world, {Key::Escape, {}});
+    ASSERT_TRUE(world.shown("Canvas/HintPanels/BuyHintQuestionPanel"));
+    pressOnce(world, {Key::Return, {}});
+    EXPECT_FALSE(world.shown("Canvas/HintPanels/BuyHintQuestionPanel"));
+    EXPECT_TRUE(world.prompt("UseHintMovementText"));
+    EXPECT_TRUE(world.settings().playerUsedHintBefore());
+    world.step(10);
+    EXPECT_EQ(GameScript::user.getCoinNumber(), coins);
+
+    world.playKeys("LL");
+    EXPECT_TRUE(world.prompts().useHintTutorialFinished);
+    EXPECT_TRUE(won(world));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Intro clips: frames decoded from a shipped clip, damaged files refused with their name, and the overlay's
-// cover fades, play and pause, closing during the opening, reopening from the start and a missing clip.
+// cover fades, play and pause, closing during the opening, reopening from the start, a missing clip, and a
+// clip fetched while the overlay opens.
 #include "../support/scratch.h"
 
 #include "engine/engine.h"
@@ -147,7 +148,7 @@ TEST(IntroClip, DamagedFilesAreRefusedNamingTheFileAndWhy) {
 // The overlay alone: its cover, its panel with the picture and the controls, and its player.
 class Overlay {
   public:
-    Overlay() : engine(Resources(QUARRO_ASSETS_DIR)) {
+    explicit Overlay(const std::filesystem::path& assets = QUARRO_ASSETS_DIR) : engine(Resources(assets)) {
         engine.scenes().add("overlay", [this](Scene& scene) {
             GameObject& canvas = scene.createObject("Canvas");
             canvas.addComponent<Canvas>();
@@ -281,6 +282,69 @@ TEST(IntroVideoOverlay, ReopeningPlaysFromTheStartAndAMissingClipKeepsTheStill) 
     missing.video->closeVideoPanel();
     missing.step(200);
     EXPECT_FALSE(missing.open());
+}
+
+// A transport that holds each fetch until the test answers it.
+class HeldFetches : public FetchedFiles::Transport {
+  public:
+    struct Call {
+        std::string url;
+        std::filesystem::path file;
+        std::function<void(std::string)> done;
+    };
+    explicit HeldFetches(std::vector<Call>& calls) : calls_(calls) {}
+    void start(const std::string& url, const std::filesystem::path& file,
+               std::function<void(std::string)> done) override {
+        calls_.push_back({url, file, std::move(done)});
+    }
+
+  private:
+    std::vector<Call>& calls_;
+};
+
+TEST(IntroVideoOverlay, AClipFetchedLaterPlaysWhenItArrivesAndOneThatCannotBeFetchedIsSkipped) {
+    for (const bool arrives : {true, false}) {
+        SCOPED_TRACE(arrives ? "arrives" : "cannot be fetched");
+        testing::ScratchFolder store;
+        std::ofstream(store.path() / FetchedFiles::indexName) << "# fetched when a level needs it\n"
+                                                                << "Videos/2.ogv clips/Videos/2.ogv\n";
+        Overlay o(store.path());
+        std::vector<HeldFetches::Call> calls;
+        o.engine.resources().fetched().setTransport(std::make_unique<HeldFetches>(calls));
+        o.video->play(2);
+        o.step(120);
+        // The overlay opened as usual while the clip was on its way: the still shows, nothing plays.
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].url, "clips/Videos/2.ogv");
+        EXPECT_EQ(calls[0].file, store.path() / "Videos" / "2.ogv");
+        EXPECT_TRUE(o.panelShown());
+        EXPECT_TRUE(o.player->isFetching());
+        EXPECT_FALSE(o.player->isPlaying());
+        EXPECT_EQ(o.screen->sprite, o.still);
+
+        if (arrives) {
+            std::filesystem::create_directories(calls[0].file.parent_path());
+            std::filesystem::copy_file(shippedClip(2), calls[0].file);
+            calls[0].done("");
+        } else {
+            calls[0].done("the server answered 404");
+        }
+        o.step(30);
+        EXPECT_FALSE(o.player->isFetching());
+        EXPECT_EQ(o.player->isPlaying(), arrives);
+        EXPECT_EQ(o.screen->sprite != o.still, arrives);
+        EXPECT_EQ(o.engine.log().contains("video: cannot fetch clips/Videos/2.ogv: the server answered 404; the "
+                                          "clip is skipped"),
+                  !arrives);
+
+        // Opened again, an arrived clip is read from the store without a second fetch.
+        o.video->closeVideoPanel();
+        o.step(200);
+        o.video->play(2);
+        o.step(120);
+        EXPECT_EQ(calls.size(), 1u);
+        EXPECT_EQ(o.player->isPlaying(), arrives);
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The intro video in the game: a level with a new piece kind opens it once its board is released, pauses
-// the board while it shows and resumes it when closed; a level without one never opens it.
+// the board while it shows and resumes it when closed (also by a key); a level without one never opens it.
 #include "../game/game_harness.h"
 
 #include "presentation/clip_player.h"
@@ -54,6 +54,29 @@ TEST(IntroVideoInPlay, ALevelWithANewPieceOpensItsVideoAfterItsIntroAndResumesWh
     EXPECT_TRUE(world.overlayOpen());
     world.step(3);
     EXPECT_LE(world.video().player()->framesShown(), 2);
+}
+
+// The keys close the clip as its close control does: Escape, Return, or Tab to the close control and Return;
+// the board then takes moves again and the menu stays shut.
+TEST(IntroVideoInPlay, TheKeysCloseTheClip) {
+    const std::vector<std::vector<Key>> ways = {{Key::Escape}, {Key::Return}, {Key::Tab, Key::Tab, Key::Return}};
+    for (const std::vector<Key>& keys : ways) {
+        SCOPED_TRACE(keyName(keys.front()));
+        VideoWorld world;
+        ASSERT_TRUE(world.startLevel(2));
+        ASSERT_TRUE(world.runUntil([&] { return world.shown("Canvas/IntroVideo/VideoPanel"); }, 4));
+        world.step(5);
+        for (Key key : keys) {
+            world.engine.input().pressKey(key);
+            world.step(2);
+        }
+        ASSERT_TRUE(world.runUntil([&] { return !world.overlayOpen(); }, 4));
+        EXPECT_FALSE(world.shown("Canvas/Menu/MainMenu"));
+        PlayerBase& player = *world.script().playerCubes.at(0)->getComponent<PlayerBase>();
+        const int32_t row = player.pInfo.x;
+        world.playKeys("D");
+        EXPECT_EQ(player.pInfo.x, row + 1);
+    }
 }
 
 } // namespace

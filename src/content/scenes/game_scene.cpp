@@ -542,6 +542,8 @@ void wireKeys(Scene& scene, GameObject& holder, GameScript& script) {
     layer("Canvas/Menu/Settings", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
     layer("Canvas/Menu/Shop", "ButtonBack", "", "Canvas/Menu/MainMenu/ButtonClose");
     layer("Canvas/Menu/MainMenu", "ButtonClose", "ButtonClose", "Canvas/Menu/MainMenu/ButtonClose");
+    // A level's intro clip: Escape or Return closes it, Tab reaches its play and pause control.
+    layer("Canvas/IntroVideo/VideoPanel", "CloseButton", "CloseButton", "Canvas/GamePanel/MenuButton");
     layer("Canvas/GamePanel", "MenuButton", "", "Canvas/GamePanel/MenuButton", true);
     layer("Canvas/LevelSelection", "MenuButton", "", "Canvas/LevelSelection/MenuButton");
     // On the level selection Return starts the newest level that is open.
