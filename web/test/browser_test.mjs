@@ -452,7 +452,11 @@ try {
       native = e.stdout || '';
       nativeExit = e.status;
     }
-    const browserReport = lines.join('\n').trim(), nativeReport = native.trim();
+    // The page reads the assets from /assets, the native checker from the folder given: a line that names
+    // a level file (a warning, a failure) names it under each one's own folder.
+    const nativeFolder = assets.replace(/\/+$/, '');
+    const browserReport = lines.join('\n').trim().replace(/ \/assets\//g, ' ' + nativeFolder + '/');
+    const nativeReport = native.trim();
     check(exit === nativeExit && browserReport === nativeReport,
           `the level checker's report in the browser equals the native one (exit ${exit} / ${nativeExit})`);
     if (browserReport !== nativeReport) console.log('--- browser\n' + browserReport + '\n--- native\n' + nativeReport);
