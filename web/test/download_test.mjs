@@ -233,7 +233,9 @@ try {
   // A clip that takes its time does not hold the game up, and one that cannot be fetched is skipped with
   // a log line. Level 2 is opened straight from the address, with its clip held back by the test.
   for (const [what, answer] of [['slow', { status: 200, wait: 3000 }], ['missing', { status: 404, wait: 0 }]]) {
-    const other = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    // No service worker here: the test's own answer for the clip must be the one the game gets, and a
+    // worker that has taken the page over fetches past the test's route.
+    const other = await browser.newContext({ viewport: { width: 1280, height: 720 }, serviceWorkers: 'block' });
     const tab = await other.newPage();
     const log = [];
     tab.on('console', (m) => log.push(m.text()));
