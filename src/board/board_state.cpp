@@ -61,18 +61,6 @@ class WaypointRecords {
     std::vector<std::shared_ptr<CubeSource>> records_;
 };
 
-BoardState::Look lookOf(const std::shared_ptr<Material>& material) {
-    BoardState::Look look;
-    look.material = material;
-    if (material) {
-        look.color = material->color;
-        look.shader = material->shader;
-        look.texture = material->texture;
-        look.emission = material->emission;
-    }
-    return look;
-}
-
 void putBack(const BoardState::Look& look) {
     if (!look.material) return;
     look.material->color = look.color;
@@ -81,14 +69,47 @@ void putBack(const BoardState::Look& look) {
     look.material->emission = look.emission;
 }
 
-void addLook(std::vector<BoardState::Look>& looks, const Handle<MeshRenderer>& renderer) {
-    if (renderer && renderer->material) looks.push_back(lookOf(renderer->material));
+// `look` made the look of `material` (nothing for no material) in place: a capture into a state
+// that held the same look copies no shared pointer.
+void setLook(BoardState::Look& look, const std::shared_ptr<Material>& material) {
+    if (look.material != material) look.material = material;
+    if (material) {
+        look.color = material->color;
+        look.shader = material->shader;
+        if (look.texture != material->texture) look.texture = material->texture;
+        look.emission = material->emission;
+    } else {
+        look.color = {};
+        look.shader = Material::Shader::Opaque;
+        look.texture.reset();
+        look.emission = {};
+    }
 }
+
+// The looks of a capture, written over the ones the state held.
+class LookList {
+  public:
+    explicit LookList(std::vector<BoardState::Look>& looks) : looks_(looks) {}
+    ~LookList() { looks_.resize(n_); }
+    LookList(const LookList&) = delete;
+    LookList& operator=(const LookList&) = delete;
+    void add(const std::shared_ptr<Material>& material) {
+        if (n_ == looks_.size()) looks_.emplace_back();
+        setLook(looks_[n_++], material);
+    }
+    void add(const Handle<MeshRenderer>& renderer) {
+        if (renderer && renderer->material) add(renderer->material);
+    }
+
+  private:
+    std::vector<BoardState::Look>& looks_;
+    size_t n_ = 0;
+};
 
 void captureCharacter(const Handle<GameObject>& object, const PlayerBase& p, WaypointTable& waypoints,
                       BoardState::Character& c) {
     static_cast<PlayerState&>(c) = p;
-    c.object = object;
+    if (c.object != object) c.object = object;
     c.shown = object->shown();
     c.localPosition = object->localPosition;
     c.localEuler = object->localEuler;
@@ -96,10 +117,10 @@ void captureCharacter(const Handle<GameObject>& object, const PlayerBase& p, Way
     c.rideCurrent = waypoints.indexOf(p.cubeMoveCurrentDestination);
     c.moveCounter.reset();
     if (const auto* player = dynamic_cast<const Player*>(&p)) c.moveCounter = player->moveCounter;
-    c.looks.clear();
+    LookList looks(c.looks);
     for (const auto& body : p.playerRenderers)
-        addLook(c.looks, body);
-    addLook(c.looks, p.bearRenderer);
+        looks.add(body);
+    looks.add(p.bearRenderer);
 }
 
 void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const WaypointRecords& records,
@@ -120,10 +141,9 @@ void restoreCharacter(const BoardState::Character& c, PlayerBase& p, const Waypo
     object.setShown(c.shown);
 }
 
-void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, WaypointTable& waypoints,
-                  BoardState::Piece& s) {
+void capturePiece(GameObject* object, const CubeBase& cube, WaypointTable& waypoints, BoardState::Piece& s) {
     static_cast<CubeState&>(s) = cube;
-    s.object = object;
+    if (s.object.get() != object) s.object = Handle<GameObject>(object);
     s.shown = object->shown();
     s.localPosition = object->localPosition;
     s.localEuler = object->localEuler;
@@ -134,10 +154,12 @@ void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, Waypoi
     waypoints.indicesOf(cube.destinationList, s.travelWaypoints);
     s.travelCurrent = waypoints.indexOf(cube.currentDestination);
     // The body's material, also before a hidden piece has started and taken it up.
-    s.looks.clear();
-    s.looks.push_back(lookOf(cube.bodyRenderer ? cube.bodyRenderer->material : cube.cubeMaterialRenderer));
-    for (const auto& symbol : cube.symbolRenderers)
-        addLook(s.looks, symbol);
+    {
+        LookList looks(s.looks);
+        looks.add(cube.bodyRenderer ? cube.bodyRenderer->material : cube.cubeMaterialRenderer);
+        for (const auto& symbol : cube.symbolRenderers)
+            looks.add(symbol);
+    }
     s.lockEffectShown = false;
     s.lockEffectPlaying = false;
     if (cube.playerLockParticle) {
@@ -145,8 +167,7 @@ void capturePiece(const Handle<GameObject>& object, const CubeBase& cube, Waypoi
         s.lockEffectPlaying = cube.playerLockParticle->isPlaying();
     }
     s.recordArrowShown.reset();
-    if (const auto* gameCube = dynamic_cast<const Cube*>(&cube); gameCube && gameCube->rbArrow)
-        s.recordArrowShown = gameCube->rbArrow->shown();
+    if (const Handle<GameObject>* arrow = cube.recordArrow(); arrow && *arrow) s.recordArrowShown = (*arrow)->shown();
 }
 
 void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointRecords& records,
@@ -172,16 +193,17 @@ void restorePiece(const BoardState::Piece& s, CubeBase& cube, const WaypointReco
         if (s.lockEffectPlaying && !cube.playerLockParticle->isPlaying()) cube.playerLockParticle->play();
         if (!s.lockEffectPlaying && cube.playerLockParticle->isPlaying()) cube.playerLockParticle->stop();
     }
-    if (auto* gameCube = dynamic_cast<Cube*>(&cube); gameCube && gameCube->rbArrow && s.recordArrowShown)
-        gameCube->rbArrow->setShown(*s.recordArrowShown);
+    if (const Handle<GameObject>* arrow = cube.recordArrow(); arrow && *arrow && s.recordArrowShown)
+        (*arrow)->setShown(*s.recordArrowShown);
 }
 
 } // namespace
 
 void BoardState::setVanished(CubeBase& cube, bool vanished) {
     cube.gone_ = vanished;
-    // A piece put back may have something to do again.
-    cube.wake();
+    // A piece put back may have something to do again; one with nothing to do would only rest
+    // again in its next update.
+    if (cube.busy()) cube.wake();
 }
 
 bool BoardState::Look::operator==(const Look& o) const {
@@ -210,15 +232,18 @@ void BoardState::captureInto(const BoardController& board, BoardState& state) {
         for (GameObject* child : board.platform->children())
             if (const auto* cube = child->getComponent<CubeBase>()) {
                 if (pieces == state.pieces_.size()) state.pieces_.emplace_back();
-                capturePiece(Handle<GameObject>(child), *cube, waypoints, state.pieces_[pieces++]);
+                capturePiece(child, *cube, waypoints, state.pieces_[pieces++]);
             }
     state.pieces_.resize(pieces);
     state.gridHeight_ = board.platformCubes.height();
     state.gridWidth_ = board.platformCubes.width();
-    state.grid_.clear();
+    // Cells the state held already are left as they are: a handle copied costs a shared count.
+    state.grid_.resize(static_cast<size_t>(state.gridHeight_) * static_cast<size_t>(state.gridWidth_));
+    size_t i = 0;
     for (int32_t r = 0; r < state.gridHeight_; ++r)
-        for (int32_t c = 0; c < state.gridWidth_; ++c)
-            state.grid_.push_back(board.platformCubes.at(r, c));
+        for (int32_t c = 0; c < state.gridWidth_; ++c, ++i)
+            if (const Handle<GameObject>& cell = board.platformCubes.at(r, c); state.grid_[i] != cell)
+                state.grid_[i] = cell;
     state.deletedCubes_ = board.deletedCubes;
     state.moveConflict_ = board.moveConflict;
     state.cubeMovingList_ = board.cubeMovingList;
@@ -235,17 +260,42 @@ bool BoardState::restorableInto(const BoardController& board) const {
     return true;
 }
 
-bool BoardState::restore(BoardController& board) const {
+bool BoardState::restore(BoardController& board) const { return restore(board, nullptr); }
+
+bool BoardState::restore(BoardController& board, const BoardState& onBoard) const { return restore(board, &onBoard); }
+
+namespace {
+
+// Whether putting `want` back can leave the piece as `now` has it: the same values and the same
+// material objects, and nothing under way (no journey, whose waypoint records are shared, no
+// fade, blow or flash, which would want the frames to wake it).
+bool standsAsIs(const BoardState::Piece& want, const BoardState::Piece& now) {
+    if (want.object != now.object || want.falling || want.killing || want.cubeHideAnim || want.moving ||
+        want.isFlashing || !want.travelWaypoints.empty() || want.travelCurrent >= 0)
+        return false;
+    if (!(want == now)) return false;
+    for (size_t i = 0; i < want.looks.size(); ++i)
+        if (want.looks[i].material != now.looks[i].material) return false;
+    return true;
+}
+
+} // namespace
+
+bool BoardState::restore(BoardController& board, const BoardState* onBoard) const {
     if (!restorableInto(board)) return false;
     const WaypointRecords records(waypoints_);
     for (const auto& c : characters_)
         restoreCharacter(c, *c.object->getComponent<PlayerBase>(), records, board.engine());
-    for (const auto& p : pieces_)
+    const bool same = onBoard && onBoard->pieces_.size() == pieces_.size();
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        if (same && standsAsIs(p, onBoard->pieces_[i])) continue;
         restorePiece(p, *p.object->getComponent<CubeBase>(), records, &BoardState::setVanished);
+    }
     size_t i = 0;
     for (int32_t r = 0; r < gridHeight_; ++r)
         for (int32_t c = 0; c < gridWidth_; ++c)
-            board.platformCubes.at(r, c) = grid_[i++];
+            if (Handle<GameObject>& cell = board.platformCubes.at(r, c); cell != grid_[i++]) cell = grid_[i - 1];
     board.deletedCubes = deletedCubes_;
     board.moveConflict = moveConflict_;
     board.cubeMovingList = cubeMovingList_;

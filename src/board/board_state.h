@@ -100,6 +100,9 @@ class BoardState {
     // Puts every object of the state back as it was. False, with nothing changed, when the board was
     // rebuilt since the capture or an object of the state is gone.
     bool restore(BoardController& board) const;
+    // The same, given `onBoard`, a state captured from `board` with nothing played on it since: a
+    // piece with nothing under way whose values are the same in both is left as it stands.
+    bool restore(BoardController& board, const BoardState& onBoard) const;
     // Whether `restore` into `board` would succeed.
     bool restorableInto(const BoardController& board) const;
 
@@ -135,6 +138,7 @@ class BoardState {
 
   private:
     static void setVanished(CubeBase& cube, bool vanished);
+    bool restore(BoardController& board, const BoardState* onBoard) const;
 
     // The level record the board was built from: a rebuilt board has a new one.
     std::shared_ptr<const LevelDO> level_;

@@ -46,7 +46,9 @@ void Animator::awake() {
 }
 
 void Animator::setTrigger(const std::string& trigger) {
-    fired_.push_back(trigger);
+    // Nobody watches a scene whose looks stand still: a search playing thousands of boards there
+    // would only grow the record.
+    if (!looksStill()) fired_.push_back(trigger);
     auto it = transitions_.find(trigger);
     if (it != transitions_.end()) play(it->second);
 }

@@ -64,7 +64,8 @@ public:
     void play(const std::string& state);
     const std::string& currentState() const { return current_; }
     float stateTime() const { return static_cast<float>(time_); }
-    // Every trigger fired since the object was made, in order, for tests and tools.
+    // Every trigger fired since the object was made, in order, for tests and tools; not those fired
+    // while its scene's looks stand still.
     const std::vector<std::string>& firedTriggers() const { return fired_; }
     bool hasState(const std::string& name) const { return states_.count(name) > 0; }
 

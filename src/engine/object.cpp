@@ -15,6 +15,11 @@ void Component::rest() {
     if (looksStill()) resting_ = true;
 }
 
+void Component::wakeFromRest() {
+    resting_ = false;
+    if (object_) object_->scene().rejoin(*this);
+}
+
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -143,11 +148,15 @@ Vec3 ParentFrame::worldPosition(const GameObject& object) {
 }
 
 void ParentFrame::setWorldPosition(GameObject& object, Vec3 position) {
+    if (object.parent()) refresh(object);
+    setWorldPositionAsRead(object, position);
+}
+
+void ParentFrame::setWorldPositionAsRead(GameObject& object, Vec3 position) {
     if (!object.parent()) {
         object.localPosition = position;
         return;
     }
-    refresh(object);
     if (!inverseKnown_) {
         inverse_ = world_.inverse();
         inverseKnown_ = true;

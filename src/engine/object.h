@@ -59,7 +59,9 @@ protected:
     // something calls on it may rest: the frames pass it by until `wake`. Nothing otherwise; a
     // scene whose looks move again wakes every component.
     void rest();
-    void wake() { resting_ = false; }
+    void wake() {
+        if (resting_) wakeFromRest();
+    }
 
 private:
     friend class GameObject;
@@ -73,6 +75,8 @@ private:
     bool noUpdate_ = false; // its class has no update of its own
     bool listed_ = false;   // in its scene's list of components to update
     bool resting_ = false;  // passed by while its scene's looks stand still
+    bool unlisted_ = false; // resting, and taken out of its scene's update list until it wakes
+    void wakeFromRest();
     uint64_t seq_ = 0;      // where it stands in its scene's creation order
 };
 
@@ -190,6 +194,9 @@ class ParentFrame {
 public:
     Vec3 worldPosition(const GameObject& object);
     void setWorldPosition(GameObject& object, Vec3 position);
+    // `setWorldPosition` right after `worldPosition` of the same object, nothing moved in between:
+    // the parents were looked at just now.
+    void setWorldPositionAsRead(GameObject& object, Vec3 position);
 
 private:
     struct Link {

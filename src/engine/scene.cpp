@@ -94,7 +94,7 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 void Scene::registerComponent(Component* c) {
     c->seq_ = ++nextSeq_;
     components_.push_back(c);
-    updatingStale_ = true;
+    updatingStale_ = candidatesStale_ = true;
     syncComponent(*c);
 }
 
@@ -112,7 +112,9 @@ void Scene::syncComponent(Component& c) {
     bool want = c.isActive() && c.awoken_;
     if (want != c.live_) {
         Scene& home = *c.object_->scene_;
-        home.updatingStale_ = true;
+        // A component the frame never updates (its class has no update, or it only changes looks
+        // while they stand still) is in no update list, switched on or off.
+        if (!c.noUpdate_ && !(home.looksStill_ && c.onlyLooks())) home.updatingStale_ = true;
         if (want && home.updatingNow_ && c.started_ && !c.noUpdate_ && !c.listed_ && c.seq_ > home.updatingSeq_ &&
             !(home.looksStill_ && c.onlyLooks())) {
             auto at = std::upper_bound(home.woken_.begin(), home.woken_.end(), c.seq_,
@@ -162,7 +164,7 @@ void Scene::runStarts() {
 void Scene::setLooksStill(bool still) {
     if (still == looksStill_) return;
     looksStill_ = still;
-    updatingStale_ = true;
+    updatingStale_ = candidatesStale_ = true;
     if (!still)
         for (Component* c : components_)
             if (c) c->resting_ = false;
@@ -172,10 +174,22 @@ void Scene::runUpdates(float dt) {
     // Only components whose class updates at all, in creation order; what is added during the
     // updates waits for the next frame.
     if (updatingStale_) {
+        if (candidatesStale_) {
+            // Those that may ever be updated; the others are never listed.
+            candidates_.clear();
+            for (Component* c : components_) {
+                if (!c) continue;
+                c->listed_ = false;
+                c->unlisted_ = false;
+                if (!c->noUpdate_ && !c->destroyed_ && !(looksStill_ && c->onlyLooks())) candidates_.push_back(c);
+            }
+            candidatesStale_ = false;
+        }
         updating_.clear();
-        for (Component* c : components_) {
-            if (!c) continue;
+        rejoining_.clear();
+        for (Component* c : candidates_) {
             c->listed_ = !c->noUpdate_ && c->started_ && c->live_ && !c->destroyed_ && !(looksStill_ && c->onlyLooks());
+            c->unlisted_ = false;
             if (c->listed_) updating_.push_back(c);
         }
         updatingStale_ = false;
@@ -183,17 +197,56 @@ void Scene::runUpdates(float dt) {
     updatingNow_ = true;
     woken_.clear();
     const size_t n = updating_.size();
+    size_t resting = 0;
     for (size_t i = 0; i < n; ++i) {
         Component* c = updating_[i];
         if (!woken_.empty()) runWokenBefore(c->seq_, dt);
-        if (c->resting_) continue;
+        if (c->resting_) {
+            ++resting;
+            continue;
+        }
         updatingSeq_ = c->seq_;
         if (!c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
-        if (c->noUpdate_) updatingStale_ = true;
+        if (c->noUpdate_) updatingStale_ = candidatesStale_ = true;
     }
     runWokenBefore(UINT64_MAX, dt);
     updatingNow_ = false;
+    if (updatingStale_) return;
+    // Resting components leave the list until they wake, so that the frames do not even pass them by.
+    if (resting > 0)
+        std::erase_if(updating_, [](Component* c) {
+            if (!c->resting_) return false;
+            c->unlisted_ = true;
+            return true;
+        });
+    if (!rejoining_.empty()) {
+        for (Component* c : std::exchange(rejoining_, {}))
+            if (c->unlisted_) {
+                c->unlisted_ = false;
+                updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c->seq_,
+                                                  [](uint64_t seq, const Component* u) { return seq < u->seq_; }),
+                                 c);
+            }
+    }
+}
+
+void Scene::rejoin(Component& c) {
+    if (!c.unlisted_ || updatingStale_) return;
+    if (!updatingNow_) {
+        c.unlisted_ = false;
+        updating_.insert(std::upper_bound(updating_.begin(), updating_.end(), c.seq_,
+                                          [](uint64_t seq, const Component* u) { return seq < u->seq_; }),
+                         &c);
+        return;
+    }
+    // Woken by one updating before it: updated in this frame still, as in a walk over the whole list.
+    rejoining_.push_back(&c);
+    if (c.seq_ > updatingSeq_) {
+        auto at = std::upper_bound(woken_.begin(), woken_.end(), c.seq_,
+                                   [](uint64_t seq, const Component* w) { return seq < w->seq_; });
+        if (at == woken_.begin() || *(at - 1) != &c) woken_.insert(at, &c);
+    }
 }
 
 void Scene::runWokenBefore(uint64_t seq, float dt) {
@@ -203,7 +256,7 @@ void Scene::runWokenBefore(uint64_t seq, float dt) {
         updatingSeq_ = c->seq_;
         if (c->object_->scene_ != this || c->resting_ || !c->started_ || !c->live_ || !c->isActive()) continue;
         c->update(dt);
-        if (c->noUpdate_) updatingStale_ = true;
+        if (c->noUpdate_) updatingStale_ = candidatesStale_ = true;
     }
 }
 
@@ -227,6 +280,8 @@ void Scene::retire(GameObject& object) {
 void Scene::removeRoot(GameObject* object) { roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end()); }
 
 void Scene::removeDestroyed() {
+    // Most frames destroy nothing.
+    if (pendingComponentDestroy_.empty() && pendingDestroy_.empty() && !compactComponents_) return;
     for (Component* c : std::exchange(pendingComponentDestroy_, {})) {
         GameObject& o = *c->object_;
         if (o.destroying_) continue; // goes with its object below
@@ -257,7 +312,7 @@ void Scene::removeDestroyed() {
     if (compactComponents_) {
         std::erase_if(components_, [](Component* c) { return c == nullptr || c->destroyed_; });
         compactComponents_ = false;
-        updatingStale_ = true;
+        updatingStale_ = candidatesStale_ = true;
         // Components are freed from here on: lists of them kept by type are made again.
         GameObject::treeChanged();
     }
@@ -272,6 +327,7 @@ void Scene::moveTreeTo(GameObject& root, Scene& other) {
     if (&other == this || root.parent_) return;
     GameObject::treeChanged();
     updatingStale_ = other.updatingStale_ = true;
+    candidatesStale_ = other.candidatesStale_ = true;
     removeRoot(&root);
     std::vector<GameObject*> tree{&root};
     for (size_t i = 0; i < tree.size(); ++i)

@@ -124,11 +124,20 @@ private:
     // after the one updating, as it would be in a walk over every component.
     std::vector<Component*> updating_;
     bool updatingStale_ = true;
+    // The components whose class updates and that the looks standing still do not pass by, in
+    // creation order: what `updating_` is made from. Made again when components come or go.
+    std::vector<Component*> candidates_;
+    bool candidatesStale_ = true;
     bool looksStill_ = false;
     bool updatingNow_ = false;
     uint64_t updatingSeq_ = 0;
     std::vector<Component*> woken_; // by creation order
     void runWokenBefore(uint64_t seq, float dt);
+    // A resting component taken out of `updating_` that woke: back into the list, in creation
+    // order, and into this frame's updates when it comes after the one updating.
+    void rejoin(Component& c);
+    // Components that woke while the updates ran, put back into `updating_` when they end.
+    std::vector<Component*> rejoining_;
     static inline uint64_t nextSeq_ = 0;
     // componentsOf's lists, by type, with the tree version they were made at.
     static constexpr uint64_t kNeverMade = UINT64_MAX;

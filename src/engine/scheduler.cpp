@@ -53,6 +53,7 @@ size_t Scheduler::size() const {
 
 void Scheduler::runDue(double now) {
     now_ = now;
+    if (entries_.empty()) return;
     std::erase_if(entries_, [](const Entry& e) { return e.cancelled || e.owner.expired(); });
     std::vector<std::pair<double, uint64_t>> due;
     for (const auto& e : entries_)

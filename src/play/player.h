@@ -23,6 +23,7 @@ namespace quarro {
 
 class BoardRules;
 class PlayerController;
+class SettingsStore;
 class TutorialPrompts;
 
 // One accepted move, as reported to the hint tracking.
@@ -230,6 +231,12 @@ private:
     bool promptsRefuse(Vec3 direction);
     // The first-fall demonstration instead of a step off the board.
     void demonstrateFirstFall(Vec3 direction, TutorialPrompts* prompts);
+    // Whether the stored settings say the player has seen a fall; the answer is kept while the
+    // store stands still (`SettingsStore::changes`).
+    bool fallenBefore(const PlayerController& pc);
+    const SettingsStore* fallenStore_ = nullptr;
+    uint64_t fallenChanges_ = 0;
+    bool fallenBefore_ = false;
 };
 
 // What the tutorial scene's action script hears from its characters: a step starts or ends.

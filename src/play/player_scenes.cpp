@@ -32,6 +32,17 @@ void Player::movePlayer(Vec3 direction) {
     if (gameScript) gameScript->playerMoved(PlayerMove(pInfo.playerId, walked));
 }
 
+bool Player::fallenBefore(const PlayerController& pc) {
+    const SettingsStore* store = gameScript ? gameScript->settingsStore : nullptr;
+    if (!store) return pc.playerFalledBefore();
+    if (store != fallenStore_ || fallenChanges_ != store->changes()) {
+        fallenBefore_ = pc.playerFalledBefore();
+        fallenStore_ = store;
+        fallenChanges_ = store->changes();
+    }
+    return fallenBefore_;
+}
+
 void Player::demonstrateFirstFall(Vec3 direction, TutorialPrompts* prompts) {
     if (prompts) prompts->openFirstFallText();
     gameScript->createFirstFallPlayerObject(object().localPosition, direction);
@@ -48,8 +59,10 @@ bool Player::promptsRefuse(Vec3 direction) {
     if (gameScript->getSelectedLevel() != 1) {
         // Until the player has once seen the demonstration, it replaces the first step off the board.
         // Without a store nothing can remember having shown it, so it is not shown at all.
+        // A step on the board asks no store.
+        if (!offBoard) return false;
         auto pc = settings();
-        if (!pc || pc->playerFalledBefore() || !offBoard) return false;
+        if (!pc || fallenBefore(*pc)) return false;
         demonstrateFirstFall(direction, prompts);
         return true;
     }

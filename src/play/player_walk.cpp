@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quarro {
 namespace {
@@ -17,6 +18,23 @@ constexpr float arrivalSlack = 1e-4f;
 Vec3 forwardOf(float degrees) {
     const float r = degrees * 3.14159265358979f / 180.0f;
     return {std::sin(r), 0, std::cos(r)};
+}
+
+// The same, kept for the last few turns asked: a character walks a whole cell, frame after frame,
+// turned one way, and boards hold few characters.
+Vec3 cachedForwardOf(float degrees) {
+    struct Entry {
+        float degrees;
+        Vec3 forward;
+    };
+    static thread_local Entry known[4] = {{0, forwardOf(0)}, {90, forwardOf(90)}, {180, forwardOf(180)},
+                                          {270, forwardOf(270)}};
+    static thread_local unsigned next = 0;
+    for (const Entry& e : known)
+        if (std::memcmp(&e.degrees, &degrees, sizeof degrees) == 0) return e.forward;
+    Entry& e = known[next++ % 4];
+    e = {degrees, forwardOf(degrees)};
+    return e.forward;
 }
 
 int32_t truncated(float v) {
@@ -66,7 +84,7 @@ void PlayerBase::advance(float dt) {
     }
     GameObject& self = object();
     difference -= dt * walkSpeed;
-    self.localPosition += forwardOf(self.localEuler.y) * (dt * walkSpeed);
+    self.localPosition += cachedForwardOf(self.localEuler.y) * (dt * walkSpeed);
     setExactPosition();
     if (difference <= arrivalSlack) {
         self.localPosition = roundIt(self.localPosition);

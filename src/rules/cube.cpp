@@ -28,7 +28,7 @@ void CubeBase::awake() {
 
 void CubeBase::update(float dt) {
     if (paused) return;
-    if (gone_ || !(falling || isFlashing || killing || cubeHideAnim || moving)) {
+    if (!busy()) {
         // Nothing to do until a blow, a fade, a journey, a flash, the crumbling or a board state
         // calls on the piece, and each of those wakes it.
         rest();
@@ -47,7 +47,7 @@ void CubeBase::update(float dt) {
 
 void CubeBase::sink(float f) {
     const Vec3 p = parentFrame_.worldPosition(object());
-    parentFrame_.setWorldPosition(object(), lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
+    parentFrame_.setWorldPositionAsRead(object(), lerp(p, Vec3{p.x, sinkHeight, p.z}, f));
 }
 
 bool CubeBase::fade(float amount) {

@@ -102,6 +102,11 @@ public:
     void unflashCube();
     // Faded out after breaking or crumbling: destroyed, or hidden when the board keeps vanished pieces.
     bool vanished() const { return gone_; }
+    // The arrow over a record piece of the game scene's pieces; nothing for the others.
+    virtual const Handle<GameObject>* recordArrow() const { return nullptr; }
+    // Whether the frames have something to do for the piece: a blow, a fade, a journey, a flash or
+    // the crumbling under way.
+    bool busy() const { return !gone_ && (falling || isFlashing || killing || cubeHideAnim || moving); }
 
 protected:
     // Where the game and the tutorial piece differ.
@@ -140,6 +145,7 @@ public:
     Handle<ParticleEffect> iceParticle;
     Handle<ParticleEffect> reverseParticle;
     Handle<ParticleEffect> slideParticle;
+    const Handle<GameObject>* recordArrow() const override { return &rbArrow; }
 
 protected:
     bool takesSound(std::string_view code) const override;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace quarro {
 
@@ -57,6 +58,7 @@ class Solver::KeyStore {
         std::vector<Slot>(1024).swap(slots_);
         used_ = 0;
         std::vector<std::unordered_map<std::string, int64_t>>().swap(pieceValues_);
+        std::vector<LastValue>().swap(lastValues_);
         pieceValueBytes_ = 0;
     }
 
@@ -69,17 +71,30 @@ class Solver::KeyStore {
         for (const BoardState::Character& c : state.characters())
             writeCharacter(k, state, c);
         k.count(state.pieces().size());
-        if (pieceValues_.size() < state.pieces().size()) pieceValues_.resize(state.pieces().size());
+        if (pieceValues_.size() < state.pieces().size()) {
+            pieceValues_.resize(state.pieces().size());
+            lastValues_.resize(state.pieces().size());
+        }
         for (size_t i = 0; i < state.pieces().size(); ++i) {
             piece_.clear();
             KeyWriter pk(piece_);
             writePiece(pk, state, state.pieces()[i]);
-            auto& known = pieceValues_[i];
-            const size_t buckets = known.bucket_count();
-            const auto [at, added] = known.emplace(piece_, static_cast<int64_t>(known.size()));
-            if (added) pieceValueBytes_ += pieceValueBytes(piece_.size());
-            if (known.bucket_count() != buckets) pieceValueBytes_ += (known.bucket_count() - buckets) * sizeof(void*);
-            k.number(at->second);
+            // Most pieces are as they were in the key before.
+            LastValue& last = lastValues_[i];
+            if (last.number < 0 || last.text != piece_) {
+                auto& known = pieceValues_[i];
+                auto at = known.find(piece_);
+                if (at == known.end()) {
+                    const size_t buckets = known.bucket_count();
+                    at = known.emplace(piece_, static_cast<int64_t>(known.size())).first;
+                    pieceValueBytes_ += pieceValueBytes(piece_.size());
+                    if (known.bucket_count() != buckets)
+                        pieceValueBytes_ += (known.bucket_count() - buckets) * sizeof(void*);
+                }
+                last.text = piece_;
+                last.number = at->second;
+            }
+            k.number(last.number);
         }
         writeBoard(k, state, objects_);
     }
@@ -177,6 +192,12 @@ class Solver::KeyStore {
     KeyObjects objects_;
     std::string piece_;
     std::vector<std::unordered_map<std::string, int64_t>> pieceValues_;
+    // Each piece's value in the key written last, and its number.
+    struct LastValue {
+        std::string text;
+        int64_t number = -1;
+    };
+    std::vector<LastValue> lastValues_;
     size_t pieceValueBytes_ = 0;
 };
 
@@ -262,7 +283,8 @@ SimulationOutcome Solver::settle() {
 
 bool Solver::restore(const BoardState& state) {
     SimulationRules& rules = simulation_.rules();
-    if (!state.restore(rules)) {
+    const BoardState* onBoard = std::exchange(onBoard_, nullptr);
+    if (!(onBoard ? state.restore(rules, *onBoard) : state.restore(rules))) {
         error_ = "a board met in the search could not be put back";
         return false;
     }
@@ -288,7 +310,10 @@ SimulationOutcome Solver::pressIntoScratch(const BoardState& from, Direction dir
     if (!restore(from)) return SimulationOutcome::Lost;
     joystickPress(simulation_.rules(), direction);
     const SimulationOutcome outcome = settle();
-    if (outcome == SimulationOutcome::Undecided) BoardState::captureInto(simulation_.rules(), scratch_);
+    if (outcome == SimulationOutcome::Undecided) {
+        BoardState::captureInto(simulation_.rules(), scratch_);
+        if (tracksBoard_) onBoard_ = &scratch_;
+    }
     return outcome;
 }
 
@@ -308,6 +333,8 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     const auto began = std::chrono::steady_clock::now();
     const LooksStill still(simulation_.rules());
     error_.clear();
+    onBoard_ = nullptr;
+    tracksBoard_ = true;
     SolveResult result;
     const uint64_t cap = std::max<uint64_t>(options.cap, 1);
     auto addCapped = [cap](uint64_t a, uint64_t b) { return a >= cap || b >= cap - a ? cap : a + b; };
@@ -445,6 +472,8 @@ SolveResult Solver::solveFrom(const BoardState& start, const SolverOptions& opti
     } else {
         result.verdict = SolveVerdict::Unsolvable;
     }
+    tracksBoard_ = false;
+    onBoard_ = nullptr;
     restore(start);
     keys_->clear();
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

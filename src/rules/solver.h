@@ -121,6 +121,10 @@ class Solver {
     std::string error_;
     // Reused from press to press, so that a board met before costs no allocation.
     BoardState scratch_;
+    // While a search runs: `scratch_` when it holds the board as it stands (captured, nothing played
+    // since), so that putting another board back touches only the pieces that differ.
+    const BoardState* onBoard_ = nullptr;
+    bool tracksBoard_ = false;
     std::string key_;
     std::unique_ptr<KeyStore> keys_;
 };

@@ -81,11 +81,26 @@ class KeyWriter {
 class KeyObjects {
   public:
     void index(const BoardState& state) {
+        // States of one search list the same objects: sorted again only when the list differs.
+        const size_t n = state.pieces().size() + state.characters().size();
+        bool same = listed_.size() == n;
+        if (same) {
+            for (size_t i = 0; same && i < state.pieces().size(); ++i)
+                same = listed_[i] == state.pieces()[i].object.get();
+            for (size_t i = 0; same && i < state.characters().size(); ++i)
+                same = listed_[state.pieces().size() + i] == state.characters()[i].object.get();
+        }
+        if (same) return;
+        listed_.clear();
         entries_.clear();
-        for (size_t i = 0; i < state.pieces().size(); ++i)
-            entries_.push_back({state.pieces()[i].object.get(), static_cast<int64_t>(i) + 1});
-        for (size_t i = 0; i < state.characters().size(); ++i)
-            entries_.push_back({state.characters()[i].object.get(), -static_cast<int64_t>(i) - 1});
+        for (size_t i = 0; i < state.pieces().size(); ++i) {
+            listed_.push_back(state.pieces()[i].object.get());
+            entries_.push_back({listed_.back(), static_cast<int64_t>(i) + 1});
+        }
+        for (size_t i = 0; i < state.characters().size(); ++i) {
+            listed_.push_back(state.characters()[i].object.get());
+            entries_.push_back({listed_.back(), -static_cast<int64_t>(i) - 1});
+        }
         std::sort(entries_.begin(), entries_.end());
     }
     // 0 for no object, the place + 1 for a piece of the state, minus the place + 1 for a character,
@@ -106,6 +121,8 @@ class KeyObjects {
         }
     };
     std::vector<Entry> entries_;
+    // The objects the entries were made from, pieces then characters, in the state's order.
+    std::vector<const GameObject*> listed_;
 };
 
 // A character's values, a piece's values, and everything else of the board.

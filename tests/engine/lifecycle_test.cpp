@@ -282,6 +282,83 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"Earlier", false, {"switcher:update", "sleeper:enable"}}),
     [](const ::testing::TestParamInfo<WakeCase>& i) { return std::string(i.param.name); });
 
+// A component that rests while its scene's looks stand still is passed by until it is woken; woken
+// by another's update, it is updated in that frame when it comes later in the creation order, and
+// from the next frame when it comes earlier, as in one walk over them all.
+class Resting : public Probe {
+public:
+    using Probe::Probe;
+    bool idle = false;
+    void update(float dt) override {
+        Probe::update(dt);
+        if (idle) rest();
+    }
+    void ring() {
+        idle = false;
+        wake();
+    }
+};
+
+class RestDuringUpdates : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(RestDuringUpdates, WokenFollowsTheCreationOrder) {
+    const WakeCase& c = GetParam();
+    World w;
+    Resting* sleeper = nullptr;
+    Probe* switcher = nullptr;
+    auto makeSleeper = [&] {
+        sleeper = &w.scene().createObject("Sleeper").addComponent<Resting>(w.events, "sleeper");
+    };
+    auto makeSwitcher = [&] { switcher = &w.probe(w.scene().createObject("Switcher"), "switcher"); };
+    if (c.switcherFirst) {
+        makeSwitcher();
+        makeSleeper();
+    } else {
+        makeSleeper();
+        makeSwitcher();
+    }
+    w.scene().setLooksStill(true);
+    w.step();
+    sleeper->idle = true;
+    w.step();
+    w.takeEvents();
+    w.step(2);
+    EXPECT_EQ(w.takeEvents(), (Events{"switcher:update", "switcher:update"}));
+
+    switcher->onUpdate = [&](Probe&) {
+        if (sleeper->idle) sleeper->ring();
+    };
+    w.step();
+    EXPECT_EQ(w.takeEvents(), c.sameFrame);
+    w.step();
+    const Events both{c.switcherFirst ? "switcher:update" : "sleeper:update",
+                      c.switcherFirst ? "sleeper:update" : "switcher:update"};
+    EXPECT_EQ(w.takeEvents(), both);
+
+    // Resting again, and woken between frames: updated from the next frame on.
+    sleeper->idle = true;
+    switcher->onUpdate = nullptr;
+    w.step(2);
+    w.takeEvents();
+    sleeper->ring();
+    w.step();
+    EXPECT_EQ(w.takeEvents(), both);
+
+    // Looks that move again wake every component.
+    sleeper->idle = true;
+    w.step(2);
+    w.scene().setLooksStill(false);
+    w.takeEvents();
+    w.step();
+    EXPECT_EQ(w.takeEvents(), both);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, RestDuringUpdates,
+    ::testing::Values(WakeCase{"Later", true, {"switcher:update", "sleeper:update"}},
+                      WakeCase{"Earlier", false, {"switcher:update"}}),
+    [](const ::testing::TestParamInfo<WakeCase>& i) { return std::string(i.param.name); });
+
 // What is kept of lookups by type, on an object and in its scene, follows every component added,
 // destroyed on its own or with its object.
 TEST(Lookups, KeptAnswersFollowTheComponents) {
