@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the same screens with two builds of the game and compares them pixel for pixel: a level in play
-# (the game panel), the level selection, the tutorial and the largest board, in a landscape and a portrait
+# (the game panel), the level selection, the tutorial scene and the largest board, in a landscape and a portrait
 # window. A change that should not be seen (a refactoring) must leave every picture the same.
 #   scripts/compare-screens.sh OLD_GAME NEW_GAME [OUT_DIR]
 set -euo pipefail
@@ -83,6 +83,7 @@ for size in 1280x720 720x1280; do
     compare "level20-$size" "$size" fresh "$moves" --level 20
     compare "level60-$size" "$size" fresh $'wait 4\nkey Return\nwait 2' --level 60
     compare "selection-$size" "$size" 12 "$(printf 'wait 1.5\ntap %s\nwait 5' "$middle")"
-    compare "tutorial-$size" "$size" fresh "$(printf 'wait 1.5\ntap %s\nwait 6\ntap %s\nwait 3' "$middle" "$middle")"
+    compare "tutorial-$size" "$size" 12 \
+        "$(printf 'wait 1.5\ntap %s\nwait 5\nclick Canvas/LevelSelection/TutorialButton\nwait 6' "$middle")"
 done
 exit "$differ"
