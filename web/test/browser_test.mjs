@@ -10,26 +10,13 @@ import { createServer } from 'node:http';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { gzipSync, inflateSync } from 'node:zlib';
-import { extname, join, resolve, delimiter } from 'node:path';
+import { extname, join, resolve } from 'node:path';
+import { findChromium, option } from './harness.mjs';
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const site = resolve(option('--site', 'build/web'));
 const nativeChecker = option('--native-levelcheck', '');
 const assets = option('--assets', 'assets');
 
-function findChromium() {
-  if (process.env.QUARRO_CHROMIUM) return process.env.QUARRO_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const candidate = join(dir, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no Chromium on PATH (set QUARRO_CHROMIUM to its path)');
-}
 
 // A static server for the page, on a free loopback port.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',

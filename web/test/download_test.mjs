@@ -8,27 +8,14 @@ import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { brotliDecompressSync, gunzipSync, gzipSync, brotliCompressSync, constants } from 'node:zlib';
-import { dirname, join, resolve, delimiter } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { findChromium, option } from './harness.mjs';
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
 const site = resolve(option('--site', 'build/web'));
 const serveScript = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'serve.py');
 const firstDownloadLimit = 1.5e6;
 
-function findChromium() {
-  if (process.env.QUARRO_CHROMIUM) return process.env.QUARRO_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const candidate = join(dir, name);
-      if (existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error('no Chromium on PATH (set QUARRO_CHROMIUM to its path)');
-}
 
 const failures = [];
 function check(ok, what) {
